@@ -1,0 +1,228 @@
+#include "app/ScreensaverApp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/FileLog.h"
+#include "platform/Exception.h"
+#include "platform/Services.h"
+
+CScreensaverApp ScreensaverApp;
+
+namespace {
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Window handles are 32-bit values on the command line, converted by atol's rules.
+std::uintptr_t HandleFromText(const char* text) {
+  return static_cast<std::uint32_t>(std::atol(text));
+}
+
+const char* StartModeText(TStartMode mode) {
+  switch (mode) {
+    case smConfigure: return "start mode : Configure";
+    case smChangePassword: return "start mode : change password";
+    case smPreview: return "start mode : Preview in small screen";
+    case smRun: return "start mode : Normal or Press Preview button!";
+    case smRunAsExe: return "start mode : run as an exe file";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+TCommandLine TCommandLine::FromArgs(int argc, const char* const* argv) {
+  TCommandLine line;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i] ? argv[i] : "";
+    line.Args.push_back(arg);
+    if (i > 0) line.Raw += ' ';
+    bool quote = arg.find(' ') != std::string::npos || (i == 0 && arg.empty());
+    line.Raw += quote ? "\"" + arg + "\"" : arg;
+  }
+  return line;
+}
+
+std::uintptr_t CScreensaverApp::ParseCommandLine(const std::string& raw) {
+  const char* p = raw.c_str();
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+  } else {
+    while (*p && *p != ' ') ++p;
+  }
+  if (*p) ++p;
+  while (*p == ' ') ++p;
+
+  if (!*p) {
+    StartMode = smConfigure;
+    return 0;
+  }
+  if (*p == '-' || *p == '/') ++p;
+  auto skipBlanksAndColons = [&p] {
+    while (*p == ' ' || *p == ':') ++p;
+  };
+  switch (*p) {
+    case 'p': case 'P': case 'l': case 'L':
+      ++p;
+      skipBlanksAndColons();
+      StartMode = smPreview;
+      return HandleFromText(p);
+    case 's': case 'S':
+      StartMode = smRun;
+      return 0;
+    case 'c': case 'C':
+      ++p;
+      skipBlanksAndColons();
+      StartMode = smConfigure;
+      // Without a handle the dialog belongs to the foreground window; X11 has none to give.
+      return *p ? HandleFromText(p) : 0;
+    case 'a': case 'A':
+      ++p;
+      skipBlanksAndColons();
+      StartMode = smChangePassword;
+      return HandleFromText(p);
+    default:
+      return 0;
+  }
+}
+
+bool CScreensaverApp::Start(const TCommandLine& commandLine) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  platform::System& system = *platform::Current().system;
+
+  ZLOG("CMD: %s", commandLine.Raw.c_str());
+  const std::string programPath = system.ProgramPath();
+  ZLOG("screensaver file : %s", programPath.c_str());
+
+  const auto& args = commandLine.Args;
+  if (args.size() > 1) {
+    if (args[1] == "/setdef") {
+      ZLOG("set as system's default screensaver!");
+      SetAsDefaultScreenSaver(programPath);
+      ZLOG("default screensaver is set!");
+      return false;
+    }
+    if (args[1] == "/ins") {
+      ZLOG("open screensaver setting dialog!");
+      OpenInstallCommand(programPath);
+      ZLOG("setting dialog closed!");
+      return false;
+    }
+    if (Upper(args[1]).find("/A") != std::string::npos) {
+      ZLOG("checking password in win9x");
+      ChangePasswordLegacy(args.size() > 2 ? HandleFromText(args[2].c_str()) : 0);
+      ZLOG("finish checking password!");
+      return false;
+    }
+  }
+
+  try {
+    Container.Open(programPath);
+  } catch (const ContainerError& error) {
+    // A runtime without a sound project behaves like one whose database cannot be opened.
+    ZLOG("Failed to read screensaver file : %s", error.what());
+    std::fprintf(stderr, "zemra: %s holds no usable project: %s\n", programPath.c_str(), error.what());
+    return false;
+  }
+  ZLOG("dbfile=%s", Container.GetDatabasePath().c_str());
+  if (!Database.Open(Container.GetDatabasePath())) {
+    ZLOG("Failed to open settings db");
+    return false;
+  }
+
+  ExtractRuntimeLibraries(Database, Container);
+  ProjectSettings.Attach(&Database, &Container);
+  ProjectSettings.Load();
+
+  ParentWindow = ParseCommandLine(commandLine.Raw);
+
+  ProjectSettings.SetProgramPath(programPath);
+  if (ProjectSettings.projecttype == 1 || Lower(programPath).find(".exe") != std::string::npos) {
+    StartMode = smRunAsExe;
+  }
+
+  Mutex.reset();
+  if (StartMode == smRun) {
+    bool alreadyExists = false;
+    Mutex = system.CreateInstanceLock("lumbrekscreensaver", &alreadyExists);
+    if (alreadyExists) return false;
+  }
+
+  UserSettings.SetKey(Container.ProjectId);
+  Title = ProjectSettings.projectname;
+  UserSettings.Load();
+
+  if (const char* text = StartModeText(StartMode)) ZLOG("%s", text);
+
+  if (StartMode == smConfigure) {
+    ZLOG("Openning the configuration dialog!");
+    ZLOG("Exit from the configuration dialog!");
+    return false;
+  }
+
+  SaveDesktopSnapshot();
+  if (StartMode == smRun || StartMode == smPreview) {
+    ZLOG("notify windows a screensaver is running");
+    system.SetScreenSaverRunning(true);
+  }
+  return true;
+}
+
+void CScreensaverApp::SaveDesktopSnapshot() {
+  // The picture comes from the display service's screen capture.
+}
+
+bool CScreensaverApp::Finish() {
+  if (StartMode == smRun || StartMode == smPreview) {
+    ZLOG("notify windows screensaver is stopped!");
+    platform::Current().system->SetScreenSaverRunning(false);
+  }
+  Database.Close();
+  CleanTempFolder();
+  Mutex.reset();
+  return true;
+}
+
+void CScreensaverApp::CleanTempFolder() {
+  std::string folder = Container.ProjectFolder();
+  if (folder.empty()) return;
+  platform::Current().files->LeaveFolder(folder, true);
+}
+
+// The desktop's screen-saver manager is told about us by a later integration job; until
+// then the switches are accepted and end the run.
+void CScreensaverApp::SetAsDefaultScreenSaver(const std::string&) {}
+void CScreensaverApp::OpenInstallCommand(const std::string&) {}
+
+// The password belongs to the user's login, as on the NT family: nothing to change here.
+void CScreensaverApp::ChangePasswordLegacy(std::uintptr_t) {}
+
+int ZemraMain(const TCommandLine& commandLine) {
+  FileLog = new CFileLog();
+  try {
+    ScreensaverApp.Start(commandLine);
+  } catch (const std::exception& error) {
+    std::string title = ScreensaverApp.Title.empty() ? "zemra" : ScreensaverApp.Title;
+    platform::Current().system->ShowErrorMessage(title, error.what());
+  } catch (...) {
+    platform::Current().system->ShowErrorMessage("zemra", "");
+  }
+  ScreensaverApp.Finish();
+  delete FileLog;
+  FileLog = nullptr;
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Process- and user-level services of the operating system.
+// Every method is for the GUI thread unless its comment says otherwise.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A named lock that marks one running instance. It dies with the process; dropping the
+// object releases it early.
+class InstanceLock {
+ public:
+  virtual ~InstanceLock() = default;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Full path of the running program file; empty when it cannot be found.
+  virtual std::string ProgramPath() = 0;
+
+  // Milliseconds since boot, wrapping like a 32-bit tick count. Any thread may call it.
+  virtual std::uint32_t TickCount() = 0;
+
+  // The private per-user base folder that project folders live in, with a trailing '/'.
+  // Made on first use and checked (ours, no access for others, not a link); empty when
+  // no safe folder can be had.
+  virtual std::string TempFolder() = 0;
+
+  // Takes the named single-instance lock. `alreadyExists` is set when another live
+  // process holds it; the returned object is then still valid but holds nothing.
+  virtual std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
+                                                           bool* alreadyExists) = 0;
+
+  // Tells the system that a screen saver is (or no longer is) running.
+  virtual void SetScreenSaverRunning(bool running) = 0;
+
+  // One modal error message with an OK button.
+  virtual void ShowErrorMessage(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace platform

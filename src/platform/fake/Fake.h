@@ -1,0 +1,57 @@
+#pragma once
+// The deterministic in-process backend for tests: a virtual clock, scripted paths, an
+// in-memory settings store and a record of everything the core asked the system to do.
+// Files are real: tests point the temporary folder at a folder of their own.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace platform::fake {
+
+class FakeSystem : public System {
+ public:
+  std::string programPath;
+  std::uint32_t tick = 0;
+  std::string tempFolder;  // with a trailing '/'
+  bool screenSaverRunning = false;
+  std::vector<std::pair<std::string, std::string>> messages;  // title, text
+
+  std::string ProgramPath() override { return programPath; }
+  std::uint32_t TickCount() override { return tick; }
+  std::string TempFolder() override { return tempFolder; }
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
+                                                   bool* alreadyExists) override;
+  void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
+  void ShowErrorMessage(const std::string& title, const std::string& text) override {
+    messages.emplace_back(title, text);
+  }
+
+  // Names of the instance locks held now, across every FakeSystem of the process.
+  static const std::set<std::string>& HeldLocks();
+};
+
+class FakeSettingsStore : public SettingsStore {
+ public:
+  std::map<std::string, SettingsValues> keys;
+  int failWith = 0;  // a non-zero code makes every write fail with it
+
+  std::optional<SettingsValues> ReadKey(const std::string& key) override;
+  int WriteKey(const std::string& key, const SettingsValues& values) override;
+};
+
+// One complete fake backend; Install() makes it the current one.
+struct FakeBackend {
+  FakeBackend();
+  FakeSystem system;
+  std::unique_ptr<FileSystem> files;
+  FakeSettingsStore settings;
+  Services services();
+  void Install();
+};
+
+}  // namespace platform::fake

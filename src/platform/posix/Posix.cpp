@@ -1,0 +1,95 @@
+#include "platform/posix/Posix.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform::posix {
+
+std::string ProgramPath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::uint32_t TickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                     static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+namespace {
+
+bool IsPrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+bool EnsurePrivateFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // lstat: a planted link to a folder of ours must not pass as ours.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return IsPrivateFolder(st);
+}
+
+std::string PrivateBaseFolder() {
+  std::string base;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    base = std::string(runtime) + "/zemra";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = (tmp && *tmp == '/') ? tmp : "/tmp";
+    base = root + "/zemra-" + std::to_string(geteuid());
+  }
+  if (!EnsurePrivateFolder(base)) return {};
+  return base + "/";
+}
+
+namespace {
+
+class FlockLock : public InstanceLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std::string& name,
+                                           bool* alreadyExists) {
+  *alreadyExists = false;
+  std::string path = folder + name + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::make_unique<FlockLock>(-1);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *alreadyExists = (errno == EWOULDBLOCK);
+    close(fd);
+    return std::make_unique<FlockLock>(-1);
+  }
+  return std::make_unique<FlockLock>(fd);
+}
+
+std::string ConfigHome() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.config";
+}
+
+}  // namespace platform::posix

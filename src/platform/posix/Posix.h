@@ -1,0 +1,37 @@
+#pragma once
+// POSIX pieces shared by the Linux backends (the real one and the test one).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/SettingsStore.h"
+#include "platform/System.h"
+
+namespace platform::posix {
+
+std::string ProgramPath();
+std::uint32_t TickCount();
+
+// The private per-user base: $XDG_RUNTIME_DIR/zemra when set, else zemra-<uid> under
+// $TMPDIR (or /tmp). Made 0700 when missing; empty when it exists but is not ours,
+// is a link or is open to others.
+std::string PrivateBaseFolder();
+
+// Makes `path` a private folder of ours, or checks an existing one. False when unsafe.
+bool EnsurePrivateFolder(const std::string& path);
+
+// A lock file in `folder` held with flock: dies with the process.
+std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std::string& name,
+                                           bool* alreadyExists);
+
+std::unique_ptr<FileSystem> CreateFileSystem();
+
+// A settings file per key under `root`, mirroring the key path.
+std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& root);
+
+// $XDG_CONFIG_HOME, else ~/.config.
+std::string ConfigHome();
+
+}  // namespace platform::posix

@@ -1,0 +1,58 @@
+#include "platform/qt/QtBackend.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdio>
+
+#include "platform/posix/Posix.h"
+
+namespace platform::qt {
+
+namespace {
+
+class QtSystem : public System {
+ public:
+  std::string ProgramPath() override { return posix::ProgramPath(); }
+  std::uint32_t TickCount() override { return posix::TickCount(); }
+
+  std::string TempFolder() override {
+    if (base_.empty()) base_ = posix::PrivateBaseFolder();
+    return base_;
+  }
+
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
+                                                   bool* alreadyExists) override {
+    return posix::LockInFolder(TempFolder(), name, alreadyExists);
+  }
+
+  // X11 has no system-wide flag for a running screen saver.
+  void SetScreenSaverRunning(bool) override {}
+
+  void ShowErrorMessage(const std::string& title, const std::string& text) override {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (!QApplication::instance()) return;
+    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+  }
+
+ private:
+  std::string base_;
+};
+
+}  // namespace
+
+struct QtBackend::Impl {
+  QtSystem system;
+  std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
+  std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
+};
+
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+QtBackend::~QtBackend() = default;
+
+Services QtBackend::services() {
+  return Services{&impl_->system, impl_->files.get(), impl_->settings.get()};
+}
+
+}  // namespace platform::qt

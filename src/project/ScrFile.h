@@ -1,0 +1,70 @@
+#pragma once
+// The project container appended to the program file:
+//
+//   [runtime program][len0 blob0][len1 blob1]...[lenN database][F][D][{project id, 38 chars}]
+//                    ^F                         ^D              \______ 46-byte trailer ____/
+//
+// All integers are 32-bit little-endian file offsets and lengths. The container is outside
+// input: the trailer and the chain are validated before anything is allocated or written,
+// and nothing is read past the file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Exception.h"
+
+// A container that is damaged or missing; the start-up ends quietly on it.
+class ContainerError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct TBlobEntry {
+  std::uint32_t Offset = 0;  // first content byte, just after the length field
+  std::uint32_t Size = 0;
+};
+
+// Random access to the bytes of a container file (or of memory, for tests and fuzzing).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly `length` bytes at `offset`; false when they are not all there.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+};
+
+struct ContainerLayout {
+  std::string ProjectId;
+  std::vector<TBlobEntry> Blobs;
+  TBlobEntry Database;
+};
+
+constexpr std::size_t kTrailerSize = 46;
+constexpr std::size_t kProjectIdLength = 38;
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
+bool IsGuid(const std::string& text);
+
+// Reads the trailer and indexes the chain; throws ContainerError naming what is wrong.
+ContainerLayout ReadContainerLayout(ByteSource& source);
+
+// The per-user folder that project folders live in, with a trailing '/'.
+std::string GetTempFolder();
+
+class TScrFile {
+ public:
+  std::vector<TBlobEntry> Blobs;
+  std::string DatabasePath;
+  std::string ProjectId;
+  std::string FileName;
+
+  // Reads the trailer, indexes the blobs, makes the project folder and extracts the
+  // database. Throws ContainerError for a damaged container, Exception for I/O failures.
+  void Open(const std::string& path);
+  const std::string& GetDatabasePath() const { return DatabasePath; }
+  // Appends blob `number` to `stream`; false when there is no such blob.
+  bool GetBlob(int number, std::vector<std::uint8_t>& stream) const;
+  // The project temporary folder, with a trailing '/'; empty before a successful trailer read.
+  std::string ProjectFolder() const;
+};

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/FileLog.h"
+#include "app/ScreensaverApp.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+
+struct Outcome {
+  bool started = false;
+  TStartMode mode = smNone;
+  std::uintptr_t parent = 0;
+  std::vector<std::string> log;  // messages between the banners
+  bool lockHeldWhileRunning = false;
+  bool runningFlagWhileRunning = false;
+};
+
+// The stand-in runtime with no blobs and `database` as the database blob.
+std::vector<std::uint8_t> RawContainer(const std::vector<std::uint8_t>& database) {
+  std::vector<std::uint8_t> file = zt::StandInRuntime();
+  const auto at = static_cast<std::uint32_t>(file.size());
+  const auto length = static_cast<std::uint32_t>(database.size());
+  for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(length >> (8 * b)));
+  file.insert(file.end(), database.begin(), database.end());
+  for (int i = 0; i < 2; ++i) {
+    for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(at >> (8 * b)));
+  }
+  file.insert(file.end(), kId, kId + 38);
+  return file;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    project.projectId = kId;
+    project.project = {{"projectname", std::string("Harbour")}};
+  }
+
+  // Packs the project under `fileName`, then starts and finishes one run with `args`.
+  Outcome Run(const std::vector<std::string>& args, const std::string& fileName = "Saver.scr") {
+    env.Pack(project, fileName);
+    env.EnableLog();
+    const std::string program = env.ProgramPath();
+    std::vector<const char*> argv = {program.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    TCommandLine line = TCommandLine::FromArgs(static_cast<int>(argv.size()), argv.data());
+
+    Outcome out;
+    FileLog = new CFileLog();
+    {
+      CScreensaverApp app;
+      out.started = app.Start(line);
+      out.mode = app.StartMode;
+      out.parent = app.ParentWindow;
+      out.lockHeldWhileRunning = platform::fake::FakeSystem::HeldLocks().count("lumbrekscreensaver") > 0;
+      out.runningFlagWhileRunning = env.backend.system.screenSaverRunning;
+      app.Finish();
+    }
+    delete FileLog;
+    FileLog = nullptr;
+    out.log = env.LogLines();
+    EXPECT_EQ(out.log.front(), "----------------------------Begin-----------------------------");
+    EXPECT_EQ(out.log.back(), "----------------------------End-------------------------------");
+    out.log = std::vector<std::string>(out.log.begin() + 1, out.log.end() - 1);
+    zt::WriteText(env.dir.File("zemra.log"), "");
+    return out;
+  }
+
+  std::string Cmd(const std::vector<std::string>& args) const {
+    std::string raw = env.ProgramPath();
+    for (const auto& a : args) raw += " " + a;
+    return "CMD: " + raw;
+  }
+
+  zt::FakeEnvironment env;
+  pack::Project project;
+};
+
+TEST_F(StartupTest, ModesFromTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    TStartMode mode;
+    std::uintptr_t parent;
+    bool started;
+  } cases[] = {
+      {{}, smConfigure, 0, false},
+      {{"/c"}, smConfigure, 0, false},
+      {{"/c:4321"}, smConfigure, 4321, false},
+      {{"-C", "77"}, smConfigure, 77, false},
+      {{"/p", "1234"}, smPreview, 1234, true},
+      {{"/p:1234"}, smPreview, 1234, true},
+      {{"-P1234"}, smPreview, 1234, true},
+      {{"p", "1234"}, smPreview, 1234, true},
+      {{"/l", "99"}, smPreview, 99, true},
+      {{"/p"}, smPreview, 0, true},
+      {{"/s"}, smRun, 0, true},
+      {{"-S"}, smRun, 0, true},
+      {{"/SETDEF"}, smRun, 0, true},
+      {{"-a", "1234"}, smChangePassword, 1234, true},
+      {{"/x"}, smNone, 0, true},
+  };
+  for (const Case& c : cases) {
+    Outcome out = Run(c.args);
+    std::string label = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(out.mode, c.mode) << label;
+    EXPECT_EQ(out.parent, c.parent) << label;
+    EXPECT_EQ(out.started, c.started) << label;
+  }
+}
+
+TEST_F(StartupTest, RunLogsEveryStepAndHoldsTheLock) {
+  Outcome out = Run({"/s"});
+  const std::string folder = env.ProjectFolder(kId);
+  EXPECT_EQ(out.log, (std::vector<std::string>{
+                         Cmd({"/s"}),
+                         "screensaver file : " + env.ProgramPath(),
+                         "dbfile=" + folder + "setting.tmp",
+                         "start mode : Normal or Press Preview button!",
+                         "notify windows a screensaver is running",
+                         "notify windows screensaver is stopped!",
+                     }));
+  EXPECT_TRUE(out.lockHeldWhileRunning);
+  EXPECT_TRUE(out.runningFlagWhileRunning);
+  EXPECT_FALSE(env.backend.system.screenSaverRunning);
+  EXPECT_TRUE(platform::fake::FakeSystem::HeldLocks().empty());
+  EXPECT_FALSE(zt::Exists(folder));
+}
+
+TEST_F(StartupTest, ConfigureAndOtherModesLogTheirText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> tail;  // after "dbfile=..."
+  } cases[] = {
+      {{}, {"start mode : Configure", "Openning the configuration dialog!", "Exit from the configuration dialog!"}},
+      {{"/p", "5"}, {"start mode : Preview in small screen", "notify windows a screensaver is running",
+                     "notify windows screensaver is stopped!"}},
+      {{"-a", "5"}, {"start mode : change password"}},
+      {{"/x"}, {}},
+  };
+  for (const Case& c : cases) {
+    Outcome out = Run(c.args);
+    ASSERT_GE(out.log.size(), 3u);
+    std::vector<std::string> tail(out.log.begin() + 3, out.log.end());
+    EXPECT_EQ(tail, c.tail) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+}
+
+TEST_F(StartupTest, RunAsProgramByNameOrProjectType) {
+  Outcome byName = Run({"/s"}, "Saver.EXE.scr");
+  EXPECT_EQ(byName.mode, smRunAsExe);
+  EXPECT_TRUE(byName.started);
+  EXPECT_FALSE(byName.lockHeldWhileRunning);
+  EXPECT_EQ(byName.log.back(), "start mode : run as an exe file");
+
+  Outcome noArgs = Run({}, "show.exe");
+  EXPECT_EQ(noArgs.mode, smRunAsExe);
+  EXPECT_TRUE(noArgs.started);
+
+  project.project.push_back({"projecttype", std::int64_t{1}});
+  Outcome byType = Run({"/s"});
+  EXPECT_EQ(byType.mode, smRunAsExe);
+  EXPECT_FALSE(byType.runningFlagWhileRunning);
+}
+
+TEST_F(StartupTest, OneShotSwitchesTouchNoFolder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"/setdef"}, {"set as system's default screensaver!", "default screensaver is set!"}},
+      {{"/ins"}, {"open screensaver setting dialog!", "setting dialog closed!"}},
+      {{"/a", "1234"}, {"checking password in win9x", "finish checking password!"}},
+      {{"/A:1234"}, {"checking password in win9x", "finish checking password!"}},
+  };
+  for (const Case& c : cases) {
+    Outcome out = Run(c.args);
+    EXPECT_FALSE(out.started);
+    std::vector<std::string> expected = {Cmd(c.args), "screensaver file : " + env.ProgramPath()};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(out.log, expected);
+    EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId))) << c.args[0];
+  }
+}
+
+TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLock) {
+  bool exists = false;
+  auto first = env.backend.system.CreateInstanceLock("lumbrekscreensaver", &exists);
+  ASSERT_FALSE(exists);
+  Outcome second = Run({"/s"});
+  EXPECT_FALSE(second.started);
+  // The mode was decided, so the end-of-run work still reports the stop.
+  ASSERT_GE(second.log.size(), 2u);
+  EXPECT_EQ(second.log[second.log.size() - 2], "dbfile=" + env.ProjectFolder(kId) + "setting.tmp");
+  EXPECT_EQ(second.log.back(), "notify windows screensaver is stopped!");
+  EXPECT_FALSE(second.runningFlagWhileRunning);
+}
+
+TEST_F(StartupTest, BadContainerOrDatabaseEndsQuietly) {
+  // The runtime alone, with nothing appended.
+  zt::WriteFile(env.ProgramPath(), zt::StandInRuntime());
+  env.EnableLog();
+  FileLog = new CFileLog();
+  {
+    CScreensaverApp app;
+    const std::string program = env.ProgramPath();
+    const char* argv[] = {program.c_str()};
+    TCommandLine line = TCommandLine::FromArgs(1, argv);
+    EXPECT_FALSE(app.Start(line));
+    app.Finish();
+  }
+  delete FileLog;
+  FileLog = nullptr;
+  auto lines = env.LogLines();
+  EXPECT_EQ(lines[3].rfind("Failed to read screensaver file : ", 0), 0u) << lines[3];
+  EXPECT_TRUE(env.backend.system.messages.empty());
+
+  // A container whose database blob is not a database.
+  zt::WriteFile(env.ProgramPath(), RawContainer(std::vector<std::uint8_t>(2048, 'j')));
+  zt::WriteText(env.dir.File("zemra.log"), "");
+  FileLog = new CFileLog();
+  {
+    CScreensaverApp app;
+    const std::string program = env.ProgramPath();
+    const char* argv[] = {program.c_str()};
+    TCommandLine line = TCommandLine::FromArgs(1, argv);
+    EXPECT_FALSE(app.Start(line));
+    app.Finish();
+  }
+  delete FileLog;
+  FileLog = nullptr;
+  lines = env.LogLines();
+  EXPECT_EQ(lines[lines.size() - 2], "Failed to open settings db");
+  EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
+}
+
+TEST_F(StartupTest, ExceptionIsShownOnceAndTheFolderStillGoes) {
+  // A project table without the columns the runtime reads ends the start-up with an exception.
+  std::string dbPath = env.dir.File("bare.db");
+  sqlite3* db = nullptr;
+  sqlite3_open(dbPath.c_str(), &db);
+  sqlite3_exec(db, "create table project (id integer); insert into project values (1);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  zt::WriteFile(env.ProgramPath(), RawContainer(zt::ReadFile(dbPath)));
+
+  const char* argv[] = {"Saver.scr", "/s"};
+  EXPECT_EQ(ZemraMain(TCommandLine::FromArgs(2, argv)), 0);
+  ASSERT_EQ(env.backend.system.messages.size(), 1u);
+  EXPECT_EQ(env.backend.system.messages[0].second, "Field ver dose not exist.");
+  EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
+  EXPECT_EQ(FileLog, nullptr);
+}
+
+TEST(CommandLineText, QuotesTheProgramPathWithBlanks) {
+  const char* argv[] = {"/opt/my savers/Saver.scr", "/p", "12"};
+  TCommandLine line = TCommandLine::FromArgs(3, argv);
+  EXPECT_EQ(line.Raw, "\"/opt/my savers/Saver.scr\" /p 12");
+  CScreensaverApp app;
+  EXPECT_EQ(app.ParseCommandLine(line.Raw), 12u);
+  EXPECT_EQ(app.StartMode, smPreview);
+  EXPECT_EQ(app.ParseCommandLine("\"/opt/my savers/Saver.scr\""), 0u);
+  EXPECT_EQ(app.StartMode, smConfigure);
+}
+
+}  // namespace

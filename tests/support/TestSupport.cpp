@@ -1,0 +1,100 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace zt {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zemra-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& path) {
+  auto bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::vector<std::uint8_t> StandInRuntime() {
+  std::string text = "#!/bin/sh\nexit 0\n# stand-in runtime\n";
+  return {text.begin(), text.end()};
+}
+
+FakeEnvironment::FakeEnvironment() {
+  backend.system.programPath = dir.File("Saver.scr");
+  std::filesystem::create_directory(dir.File("tmp"));
+  std::filesystem::permissions(dir.File("tmp"), std::filesystem::perms::owner_all);
+  backend.system.tempFolder = dir.File("tmp") + "/";
+  backend.Install();
+}
+
+FakeEnvironment::~FakeEnvironment() { platform::Install({}); }
+
+void FakeEnvironment::Pack(const pack::Project& project, const std::string& name) {
+  std::string runtime = dir.File("runtime.bin");
+  WriteFile(runtime, StandInRuntime());
+  backend.system.programPath = dir.File(name);
+  pack::WriteScreenSaver(runtime, project, backend.system.programPath);
+}
+
+void FakeEnvironment::EnableLog() {
+  std::string program = ProgramPath();
+  WriteText(program.substr(0, program.find_last_of('/') + 1) + "zemra.log", "");
+}
+
+std::vector<std::string> FakeEnvironment::LogLines() const {
+  std::string program = ProgramPath();
+  std::string text = ReadText(program.substr(0, program.find_last_of('/') + 1) + "zemra.log");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    // "[yyyy-mm-dd hh:mm:ss] : message" after an optional location prefix.
+    std::size_t stamp = line.find("] : [");
+    std::size_t from = stamp == std::string::npos ? 0 : stamp + 4;
+    std::size_t message = line.find("] : ", from);
+    lines.push_back(message == std::string::npos ? line : line.substr(message + 4));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string FakeEnvironment::ProjectFolder(const std::string& projectId) const {
+  return backend.system.tempFolder + projectId + "/";
+}
+
+}  // namespace zt
