@@ -64,7 +64,7 @@ bool Unquote(const std::string& line, size_t* pos, std::string* name) {
 
 std::string Format(const SettingsValues& values) {
   std::string out = "; zemra settings\n";
-  char hex[8];
+  char hex[16];
   for (const auto& [name, value] : values) {
     out += Quote(name) + "=";
     if (value.type == ValueType::Dword && value.data.size() == 4) {

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/Exception.h"
+#include "platform/posix/Posix.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::posix::CreateFileSystem;
+
+class ProjectFolderTest : public ::testing::Test {
+ protected:
+  ProjectFolderTest() : folder(dir.File("{PROJECT}")) {}
+  zt::TempDir dir;
+  std::string folder;
+};
+
+TEST_F(ProjectFolderTest, MadePrivateAndRemovedWithItsFiles) {
+  auto files = CreateFileSystem();
+  ASSERT_TRUE(files->EnterFolder(folder));
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  files->WriteFile(folder + "/a.bin", std::vector<std::uint8_t>{1, 2, 3});
+  EXPECT_EQ(zt::ReadFile(folder + "/a.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+  files->LeaveFolder(folder, true);
+  EXPECT_FALSE(zt::Exists(folder));
+}
+
+TEST_F(ProjectFolderTest, PlantedLinksAreRemovedWithoutTouchingTheirTargets) {
+  auto files = CreateFileSystem();
+  ASSERT_TRUE(files->EnterFolder(folder));
+  zt::WriteText(dir.File("precious.txt"), "keep me");
+  fs::create_directory(dir.File("precious-dir"));
+  zt::WriteText(dir.File("precious-dir/inner.txt"), "keep me too");
+  fs::create_symlink(dir.File("precious.txt"), folder + "/link-to-file");
+  fs::create_directory_symlink(dir.File("precious-dir"), folder + "/link-to-dir");
+  // Writing under a planted name replaces the link, never the file behind it.
+  fs::create_symlink(dir.File("precious.txt"), folder + "/setting.tmp");
+  files->WriteFile(folder + "/setting.tmp", std::vector<std::uint8_t>{'d', 'b'});
+  EXPECT_FALSE(fs::is_symlink(folder + "/setting.tmp"));
+
+  files->LeaveFolder(folder, true);
+  EXPECT_FALSE(zt::Exists(folder));
+  EXPECT_EQ(zt::ReadText(dir.File("precious.txt")), "keep me");
+  EXPECT_EQ(zt::ReadText(dir.File("precious-dir/inner.txt")), "keep me too");
+}
+
+TEST_F(ProjectFolderTest, SubfoldersAreNotEnteredAndKeepTheFolder) {
+  auto files = CreateFileSystem();
+  ASSERT_TRUE(files->EnterFolder(folder));
+  fs::create_directory(folder + "/videos");
+  zt::WriteText(folder + "/videos/clip.avi", "v");
+  zt::WriteText(folder + "/top.txt", "t");
+  files->LeaveFolder(folder, true);
+  EXPECT_TRUE(zt::Exists(folder + "/videos/clip.avi"));
+  EXPECT_FALSE(zt::Exists(folder + "/top.txt"));
+}
+
+TEST_F(ProjectFolderTest, FoldersThatAreNotOursPrivatelyAreRefused) {
+  auto files = CreateFileSystem();
+  fs::create_directory(dir.File("target"));
+  fs::create_directory_symlink(dir.File("target"), folder);
+  EXPECT_FALSE(files->EnterFolder(folder));
+
+  std::string open = dir.File("open");
+  fs::create_directory(open);
+  chmod(open.c_str(), 0755);
+  EXPECT_FALSE(files->EnterFolder(open));
+  EXPECT_FALSE(platform::posix::EnsurePrivateFolder(open));
+}
+
+TEST_F(ProjectFolderTest, SharedByLiveRunsAndFreshAfterADeadOne) {
+  // A run that died left a file: the next run starts without it.
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0700);
+  zt::WriteText(folder + "/stale.bin", "old");
+  auto first = CreateFileSystem();
+  ASSERT_TRUE(first->EnterFolder(folder));
+  EXPECT_FALSE(zt::Exists(folder + "/stale.bin"));
+  first->WriteFile(folder + "/setting.tmp", std::vector<std::uint8_t>{1});
+
+  // A second live run shares it, and its end leaves the first run's files alone.
+  auto second = CreateFileSystem();
+  ASSERT_TRUE(second->EnterFolder(folder));
+  EXPECT_TRUE(zt::Exists(folder + "/setting.tmp"));
+  second->LeaveFolder(folder, true);
+  EXPECT_TRUE(zt::Exists(folder + "/setting.tmp"));
+
+  first->LeaveFolder(folder, true);
+  EXPECT_FALSE(zt::Exists(folder));
+}
+
+TEST_F(ProjectFolderTest, WriteFailureThrowsWithThePath) {
+  auto files = CreateFileSystem();
+  try {
+    files->WriteFile(dir.File("missing/x.bin"), std::vector<std::uint8_t>{1});
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + dir.File("missing/x.bin") + "\""),
+              std::string::npos);
+  }
+}
+
+TEST(PrivateBase, UsesTheRuntimeFolderOrAPerUserTempFolder) {
+  zt::TempDir dir;
+  std::string oldRuntime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  std::string oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  EXPECT_EQ(platform::posix::PrivateBaseFolder(), dir.File("zemra/"));
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  EXPECT_EQ(platform::posix::PrivateBaseFolder(), dir.File("zemra-" + std::to_string(geteuid()) + "/"));
+  // Someone else's folder under our name is not used.
+  std::string planted = dir.File("zemra-" + std::to_string(geteuid()));
+  fs::remove(planted);
+  fs::create_directory(dir.File("elsewhere"));
+  fs::create_directory_symlink(dir.File("elsewhere"), planted);
+  EXPECT_EQ(platform::posix::PrivateBaseFolder(), "");
+  oldRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+  oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
+}
+
+TEST(InstanceLock, OneHolderPerNameUntilReleased) {
+  zt::TempDir dir;
+  const std::string base = dir.Path() + "/";
+  bool exists = true;
+  auto first = platform::posix::LockInFolder(base, "lumbrekscreensaver", &exists);
+  EXPECT_FALSE(exists);
+  auto second = platform::posix::LockInFolder(base, "lumbrekscreensaver", &exists);
+  EXPECT_TRUE(exists);
+  auto other = platform::posix::LockInFolder(base, "another", &exists);
+  EXPECT_FALSE(exists);
+  first.reset();
+  auto third = platform::posix::LockInFolder(base, "lumbrekscreensaver", &exists);
+  EXPECT_FALSE(exists);
+}
+
+}  // namespace
