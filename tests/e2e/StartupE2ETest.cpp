@@ -1,0 +1,101 @@
+// The real binary on projects made by the packer, run offscreen: what a user's machine does.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+
+class StartupE2E : public ::testing::Test {
+ protected:
+  StartupE2E() {
+    std::filesystem::create_directory(dir.File("run"));
+    std::filesystem::permissions(dir.File("run"), std::filesystem::perms::owner_all);
+    env = {{"QT_QPA_PLATFORM", "offscreen"},
+           {"XDG_RUNTIME_DIR", dir.File("run")},
+           {"XDG_CONFIG_HOME", dir.File("config")}};
+  }
+
+  std::string Pack(const std::string& name) {
+    pack::Project project;
+    project.projectId = kId;
+    project.AddBlob({1, 2, 3});
+    project.project = {{"projectname", std::string("Harbour")}};
+    std::string saver = dir.File(name);
+    pack::WriteScreenSaver(ZEMRA_BINARY, project, saver);
+    return saver;
+  }
+
+  std::vector<std::string> Log() const {
+    std::string text = zt::ReadText(dir.File("zemra.log"));
+    std::vector<std::string> messages;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) break;
+      std::string line = text.substr(start, end - start);
+      messages.push_back(line.substr(line.rfind("] : ") + 4));
+      start = end + 2;
+    }
+    return messages;
+  }
+
+  zt::TempDir dir;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(StartupE2E, RunLogsBesideTheBinaryAndCleansUp) {
+  std::string saver = Pack("Harbour.scr");
+  zt::WriteText(dir.File("zemra.log"), "");
+  zt::ProcessResult run = zt::RunProcess({saver, "/s"}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string folder = dir.File("run/zemra/") + kId + "/";
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "----------------------------Begin-----------------------------",
+                       "CMD: " + saver + " /s",
+                       "screensaver file : " + saver,
+                       "dbfile=" + folder + "setting.tmp",
+                       "start mode : Normal or Press Preview button!",
+                       "notify windows a screensaver is running",
+                       "notify windows screensaver is stopped!",
+                       "----------------------------End-------------------------------",
+                   }));
+  EXPECT_FALSE(zt::Exists(folder));
+  EXPECT_NE(zt::ReadText(dir.File("zemra.log")).find("\r\n"), std::string::npos);
+}
+
+TEST_F(StartupE2E, WithoutTheLogFileNothingIsWritten) {
+  std::string saver = Pack("Quiet.scr");
+  zt::ProcessResult run = zt::RunProcess({saver, "/p", "123"}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(zt::Exists(dir.File("zemra.log")));
+  EXPECT_FALSE(zt::Exists(dir.File("run/zemra/") + kId));
+}
+
+TEST_F(StartupE2E, RuntimeWithoutAProjectEndsQuietly) {
+  std::string bare = dir.File("bare.scr");
+  std::filesystem::copy_file(ZEMRA_BINARY, bare);
+  zt::WriteText(dir.File("zemra.log"), "");
+  zt::ProcessResult run = zt::RunProcess({bare, "/s"}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  auto log = Log();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[3].rfind("Failed to read screensaver file : ", 0), 0u) << log[3];
+  EXPECT_NE(run.output.find("holds no usable project"), std::string::npos);
+}
+
+TEST_F(StartupE2E, ExeInTheNameRunsAsAProgram) {
+  std::string saver = Pack("Harbour.exe");
+  zt::WriteText(dir.File("zemra.log"), "");
+  zt::ProcessResult run = zt::RunProcess({saver}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  auto log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "start mode : run as an exe file"), log.end());
+}
+
+}  // namespace
