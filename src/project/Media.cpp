@@ -1,0 +1,57 @@
+#include "project/Media.h"
+
+#include "project/SQLiteDB.h"
+#include "project/ScrFile.h"
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string FileNamePart(const std::string& path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void CMedia::Attach(TSQLiteDB* database, TScrFile* container) {
+  Database = database;
+  Container = container;
+}
+
+int CMedia::FindBlob(const std::string& name) const {
+  if (!Database) return -1;
+  auto query = Database->QueryBound("select * from media where name = ?", {name});
+  if (!query || query->Eof) return -1;
+  return query->GetInt("media");
+}
+
+bool CMedia::LoadByName(const std::string& name, std::vector<std::uint8_t>& stream) const {
+  int number = FindBlob(name);
+  if (number == -1 || !Container) return false;
+  return Container->GetBlob(number, stream);
+}
+
+std::string CMedia::FindName(const std::string& path) const {
+  const std::string file = LowerAscii(FileNamePart(path));
+  // An empty pattern would match every medium.
+  if (!Database || file.empty()) return {};
+  // A "contains" test with LIKE's own wildcards, as stored projects expect; the name is
+  // bound, so it cannot change the statement.
+  auto query = Database->QueryBound("select * from media where name like ?", {"%" + file + "%"});
+  if (!query || query->Eof) return {};
+  return query->GetString("name");
+}
+
+std::vector<__media_file_info> ListPictureMedia(TSQLiteDB& database) {
+  std::vector<__media_file_info> list;
+  auto query = database.Query("select id , filename from setting where mediatype = 0");
+  if (!query) return list;
+  for (; !query->Eof; query->Next())
+    list.push_back({query->GetInt("id"), query->GetString("filename")});
+  return list;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The media catalogue: maps a medium's file name (the `media` table) to its blob in the
+// container and fetches the bytes. It keeps no state besides the two pointers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TSQLiteDB;
+class TScrFile;
+
+// One picture medium of a list: its `setting` row id and file name.
+struct __media_file_info {
+  std::int32_t id = 0;
+  std::string filename;
+};
+
+class CMedia {
+ public:
+  void Attach(TSQLiteDB* database, TScrFile* container);
+
+  // The blob number of the medium named exactly `name` (ignoring ASCII case); -1 when there
+  // is no such medium or the query fails.
+  int FindBlob(const std::string& name) const;
+  // Appends the named medium's bytes to `stream`; false when the name or its blob is unknown.
+  bool LoadByName(const std::string& name, std::vector<std::uint8_t>& stream) const;
+  // The stored name of the medium whose name contains the file-name part of `path` (ignoring
+  // ASCII case); a medium whose own file-name part equals it wins over one that merely
+  // contains it. Empty when nothing matches or `path` has no file-name part.
+  std::string FindName(const std::string& path) const;
+
+  TSQLiteDB* Database = nullptr;
+  TScrFile* Container = nullptr;
+};
+
+// The picture media of the project (`mediatype` 0), in the order the database returns them.
+std::vector<__media_file_info> ListPictureMedia(TSQLiteDB& database);
+
+// The part of `path` after its last "/" or "\".
+std::string FileNamePart(const std::string& path);
