@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/FileLog.h"
+#include "picture/ComPicture.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
 
@@ -183,7 +184,11 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
 }
 
 void CScreensaverApp::SaveDesktopSnapshot() {
-  // The picture comes from the display service's screen capture.
+  const std::string folder = Container.ProjectFolder();
+  if (folder.empty() || !platform::Current().display) return;
+  CComPicture snapshot;
+  snapshot.CaptureScreen(UserSettings.ShowOnScreen);
+  snapshot.SaveToFile(folder + "zemradsk.bmp");
 }
 
 bool CScreensaverApp::Finish() {

@@ -148,6 +148,35 @@ TEST_F(StartupTest, ConfigureAndOtherModesLogTheirText) {
   }
 }
 
+TEST_F(StartupTest, SnapshotOfTheChosenScreenIsSavedInTheProjectFolder) {
+  auto& display = env.backend.display;
+  display.monitors = {{0, 0, 40, 30}, {40, 0, 60, 20}};
+  display.desktop = gfx::Bitmap(60, 30, 0x00112233);
+  display.desktop.Fill({40, 0, 60, 20}, 0x00ABCDEF);
+  env.Pack(project);
+  const std::string program = env.ProgramPath();
+  const char* argv[] = {program.c_str(), "-a", "1"};  // a showing mode that takes no lock
+  CScreensaverApp app;
+  ASSERT_TRUE(app.Start(TCommandLine::FromArgs(3, argv)));
+  // Screen 0 is the whole virtual screen, taken from (0, 0).
+  std::vector<std::uint8_t> bmp = zt::ReadFile(env.ProjectFolder(kId) + "zemradsk.bmp");
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[18] | bmp[19] << 8, 60);  // width
+  EXPECT_EQ(bmp[22] | bmp[23] << 8, 30);  // height
+  ASSERT_FALSE(display.captures.empty());
+  EXPECT_EQ(display.captures.back(), (gfx::Rect{0, 0, 60, 30}));
+
+  app.UserSettings.ShowOnScreen = 2;
+  app.SaveDesktopSnapshot();
+  bmp = zt::ReadFile(env.ProjectFolder(kId) + "zemradsk.bmp");
+  EXPECT_EQ(bmp[18] | bmp[19] << 8, 20);
+  EXPECT_EQ(bmp[22] | bmp[23] << 8, 20);
+  EXPECT_EQ(display.captures.back(), (gfx::Rect{40, 0, 60, 20}));
+  app.Finish();
+  EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
+}
+
 TEST_F(StartupTest, RunAsProgramByNameOrProjectType) {
   Outcome byName = Run({"/s"}, "Saver.EXE.scr");
   EXPECT_EQ(byName.mode, smRunAsExe);

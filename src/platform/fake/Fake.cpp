@@ -46,7 +46,12 @@ int FakeSettingsStore::WriteKey(const std::string& key, const SettingsValues& va
 
 FakeBackend::FakeBackend() : files(posix::CreateFileSystem()) {}
 
-Services FakeBackend::services() { return Services{&system, files.get(), &settings}; }
+Services FakeBackend::services() {
+  Services result{&system, files.get(), &settings, &decoder, &display};
+  result.text = &text;
+  result.windows = &windows;
+  return result;
+}
 
 void FakeBackend::Install() { platform::Install(services()); }
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "platform/fake/FakeDisplay.h"
+#include "platform/fake/FakePictureDecoder.h"
+#include "platform/fake/FakeTextRenderer.h"
+#include "platform/fake/FakeWindowSystem.h"
 
 namespace platform::fake {
 
@@ -50,6 +54,11 @@ struct FakeBackend {
   FakeSystem system;
   std::unique_ptr<FileSystem> files;
   FakeSettingsStore settings;
+  FakePictureDecoder decoder;
+  FakeDisplay display;
+  FakeTextRenderer text;
+  // Last, so that it is destroyed first, while the rest is still there for running workers.
+  FakeWindowSystem windows{system.tick};
   Services services();
   void Install();
 };

@@ -7,6 +7,10 @@
 #include <cstdio>
 
 #include "platform/posix/Posix.h"
+#include "platform/qt/QtDisplay.h"
+#include "platform/qt/QtPictureDecoder.h"
+#include "platform/qt/QtTextRenderer.h"
+#include "platform/qt/QtWindowSystem.h"
 
 namespace platform::qt {
 
@@ -46,13 +50,21 @@ struct QtBackend::Impl {
   QtSystem system;
   std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
+  QtPictureDecoder decoder;
+  QtDisplay display;
+  QtTextRenderer text;
+  QtWindowSystem windows;
 };
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
-  return Services{&impl_->system, impl_->files.get(), impl_->settings.get()};
+  Services result{&impl_->system, impl_->files.get(), impl_->settings.get(), &impl_->decoder,
+                  &impl_->display};
+  result.text = &impl_->text;
+  result.windows = &impl_->windows;
+  return result;
 }
 
 }  // namespace platform::qt

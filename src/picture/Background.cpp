@@ -1,0 +1,468 @@
+#include "picture/Background.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "app/FileLog.h"
+#include "gfx/Region.h"
+#include "picture/ComPicture.h"
+#include "platform/Services.h"
+#include "project/IntArray.h"
+#include "project/Media.h"
+#include "project/MediaSetting.h"
+#include "project/SQLiteDB.h"
+#include "project/ScrFile.h"
+#include "project/ZemraGlobeSettings.h"
+
+using gfx::ColorRef;
+using gfx::Rect;
+
+namespace {
+
+constexpr ColorRef kColorMask = 0x00FFFFFFu;
+constexpr ColorRef kBlack = 0x000000;
+constexpr const char* kDesktopSnapshot = "zemradsk.bmp";
+constexpr std::int32_t kMinTileWidth = 16;
+constexpr std::int32_t kRightMargin = 20;
+constexpr std::int32_t kDescriptionRaise = 8;
+
+std::int32_t Clamp32(std::int64_t value) {
+  return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// ---- Gradients ----
+
+// The colour of step value k: each channel moves from `from` by trunc(k x step), the step
+// held in single precision and the sum wrapping like a byte.
+class Ramp {
+ public:
+  Ramp(ColorRef from, ColorRef to, float divisor) {
+    for (int c = 0; c < 3; ++c) {
+      base_[c] = int((from >> (8 * c)) & 0xFF);
+      const int target = int((to >> (8 * c)) & 0xFF);
+      step_[c] = float(double(target - base_[c]) / double(divisor));
+    }
+  }
+
+  ColorRef At(std::int64_t k) const {
+    ColorRef color = 0;
+    for (int c = 0; c < 3; ++c) {
+      const std::int64_t moved = base_[c] + std::int64_t(double(k) * double(step_[c]));
+      color |= ColorRef(moved & 0xFF) << (8 * c);
+    }
+    return color;
+  }
+
+ private:
+  int base_[3] = {};
+  float step_[3] = {};
+};
+
+gfx::Region ShapeOf(const Rect& rect, bool ellipse) {
+  if (rect.IsEmpty()) return {};
+  return ellipse ? gfx::Region::FromEllipse(rect) : gfx::Region(rect);
+}
+
+// Paints shapes 0 .. count-1 one over the other, shape i in the colour of step value kAt(i).
+// Each shape lies inside the one before, so only the part that the next shape leaves
+// uncovered is painted: the frame is written about once rather than once per step. A pixel
+// still ends in the colour of the last shape that holds it, the same pixels as painting every
+// shape whole, even where rasterised ellipses do not nest exactly.
+template <typename RectAt, typename KAt>
+void PaintNested(CDC& dc, const Ramp& ramp, int count, bool ellipse, RectAt rectAt, KAt kAt) {
+  if (count <= 0) return;
+  gfx::Region current = ShapeOf(rectAt(0), ellipse);
+  for (int i = 0; i < count; ++i) {
+    gfx::Region next = i + 1 < count ? ShapeOf(rectAt(i + 1), ellipse) : gfx::Region();
+    const ColorRef color = ramp.At(kAt(i));
+    dc.SetBrushColor(color);
+    if (ellipse) dc.SetPen(psSolid, 2, color);
+    dc.Canvas->FillRegion(gfx::Region::Combine(current, next, gfx::RegionOp::Diff), color);
+    current = std::move(next);
+  }
+}
+
+void PaintLines(CDC& dc, const Ramp& ramp, std::int32_t count, bool across, std::int32_t w, std::int32_t h) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    dc.SetPen(psSolid, 1, ramp.At(i));
+    if (across) {
+      dc.MoveTo(0, i);
+      dc.LineTo(w, i);
+    } else {
+      dc.MoveTo(i, 0);
+      dc.LineTo(i, h);
+    }
+  }
+}
+
+// ---- Captions ----
+
+// a x b / c rounded to the nearest integer, halves away from zero.
+std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
+  if (c == 0) return -1;
+  const std::int64_t product = a * b;
+  const std::int64_t quotient = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
+  return (product < 0) != (c < 0) ? -quotient : quotient;
+}
+
+platform::TextFont CaptionFont(int storedHeight, const std::string& style, int charSet, int pixelsPerInch) {
+  platform::TextFont font;
+  // The stored height is in points (negative for the character height); on the canvas it
+  // becomes pixels of the opposite sign, usually a cell height.
+  font.height = Clamp32(-MulDiv(storedHeight, pixelsPerInch, 72));
+  if (style.find("1;") != std::string::npos) font.style |= platform::kTextBold;
+  if (style.find("2;") != std::string::npos) font.style |= platform::kTextItalic;
+  if (style.find("3;") != std::string::npos) font.style |= platform::kTextUnderline;
+  if (style.find("4;") != std::string::npos) font.style |= platform::kTextStrikeOut;
+  font.charSet = charSet;
+  return font;
+}
+
+gfx::Point CaptionPosition(int code, std::int32_t w, std::int32_t h, std::int64_t tw, std::int64_t th,
+                           std::int32_t left, std::int32_t top) {
+  const std::int64_t centreX = (w - tw) / 2, leftX = 0, rightX = w - tw - kRightMargin;
+  const std::int64_t topY = 0, middleY = (h - th) / 2, bottomY = h - th;
+  std::int64_t x = 0, y = 0;
+  switch (code) {
+    case 0: x = centreX; y = topY; break;
+    case 1: x = leftX; y = topY; break;
+    case 2: x = rightX; y = topY; break;
+    case 3: x = centreX; y = bottomY; break;
+    case 4: x = leftX; y = bottomY; break;
+    case 5: x = rightX; y = bottomY; break;
+    case 6: x = centreX; y = middleY; break;
+    case 7: x = leftX; y = middleY; break;
+    case 8: x = rightX; y = middleY; break;
+    case 9: x = left; y = top; break;
+    default: break;
+  }
+  return {Clamp32(x), Clamp32(y)};
+}
+
+// CR LF, LF and CR end a line; a final line break starts no further line.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int RandomBelow(int n) { return n == 0 ? 0 : std::rand() % n; }
+
+int PickFromList(const std::string& list) {
+  const TIntArray entries = ReadIntList(list);
+  if (entries.Count() == 0) return -1;
+  return entries.Get(RandomBelow(entries.Count()));
+}
+
+CBackground::CBackground()
+    : SolidPalette{0x000000, 0x008000, 0x008080, 0x808000, 0x0000FF, 0x00FF00, 0x00FFFF,
+                   0xFF00FF, 0xFFFF00, 0x8000FF, 0xC0DCC0, 0xF0CAA6, 0x000080},
+      GradientPalette{{{0xFFFFFF, 0xFFFF00},
+                       {0x00FFFF, 0x8000FF},
+                       {0x80FFFF, 0xFFFF00},
+                       {0x0080FF, 0xFF80FF},
+                       {0xFFFF00, 0xFF0080},
+                       {0x00FF00, 0x000000},
+                       {0x0080FF, 0x00FFFF},
+                       {0xFF8000, 0xFF00FF},
+                       {0x40FF00, 0x00FFFF},
+                       {0xFF8000, 0x80FF80},
+                       {0x8000FF, 0x40FF00},
+                       {0x008000, 0xFFFF00},
+                       {0x0080FF, 0x000000}}} {}
+
+CBackground::~CBackground() = default;
+
+void CBackground::Attach(CMediaSetting* settings, CZemraGlobeSettings* project) {
+  Settings = settings;
+  Project = project;
+  Database = project ? project->Database : nullptr;
+}
+
+bool CBackground::HasTarget() const { return Target != nullptr && Target->Bitmap && Target->DC; }
+
+void CBackground::FillTarget(ColorRef color) {
+  Target->DC->SetBrushColor(color);
+  Target->DC->FillRect(Target->GetRect());
+}
+
+void CBackground::Paint(TStartMode startMode) {
+  PaintBackground();
+  if (startMode == smPreview) return;
+  PaintTitle();
+  PaintDescription();
+}
+
+void CBackground::PaintBackground() {
+  if (Settings == nullptr || !HasTarget()) return;
+  std::string kinds;
+  if (Settings->bgsolid) kinds = "0;";
+  if (Settings->bgimage) kinds += "1;";
+  if (Settings->bggradient) kinds += "2;";
+  if (kinds.empty()) kinds = "0;";
+
+  switch (PickFromList(kinds)) {
+    case 0: {
+      const ColorRef color =
+          Settings->brandomsolidcolor ? SolidPalette[RandomBelow(13)] : ColorRef(Settings->solidcolor);
+      FillTarget(color & kColorMask);
+      break;
+    }
+    case 1:
+      PaintPicture();
+      break;
+    case 2: {
+      const int style = PickFromList(Settings->gradientstring);
+      ColorRef from = ColorRef(Settings->gradientcolorfrom), to = ColorRef(Settings->gradientcolorto);
+      if (Settings->brandomgradientcolor) {
+        const int i = RandomBelow(13);
+        ZLOG("draw gradient backgroup %d", i);
+        from = GradientPalette[i].From;
+        to = GradientPalette[i].To;
+      }
+      PaintGradient(from, to, style);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CBackground::PaintPicture() {
+  std::string sources;
+  if (Settings->imgbkdesktop) sources = "0;";
+  if (Settings->imgbkexistingpicture) sources += "1;";
+  if (Settings->imgbkuseraddpicture) sources += "2;";
+  if (sources.empty()) sources = "1;";
+
+  const int source = PickFromList(sources);
+  if (source == 0) {
+    PaintDesktop();
+    return;
+  }
+  CComPicture picture;
+  const int loaded = source == 1 ? LoadExistingPicture(picture) : LoadUserPicture(picture);
+  if (loaded != 0) {
+    PlaceBackgroundPicture(Settings->imagebkshowoptions, Settings->imagebksize, picture, Settings->brandombksize);
+  } else {
+    FillTarget(kBlack);
+  }
+}
+
+void CBackground::PaintDesktop() {
+  const std::string folder = Project && Project->Container ? Project->Container->ProjectFolder() : std::string();
+  platform::FileSystem* files = platform::Current().files;
+  CComPicture desktop;
+  // A snapshot that cannot be read counts as missing: the frame would otherwise keep
+  // whatever the target held.
+  if (!folder.empty() && files && files->FileExists(folder + kDesktopSnapshot) &&
+      desktop.LoadFromFile(folder + kDesktopSnapshot) != 0) {
+    desktop.DrawToPicture(*Target, 0, 0, gfx::Rop::SrcCopy);
+  } else {
+    FillTarget(kBlack);
+  }
+}
+
+int CBackground::LoadExistingPicture(CComPicture& picture) {
+  if (Database == nullptr) return 0;
+  const std::vector<__media_file_info> pictures = ListPictureMedia(*Database);
+  if (pictures.empty()) return 0;
+  return LoadByName(pictures[std::size_t(RandomBelow(int(pictures.size())))].filename, picture);
+}
+
+int CBackground::LoadUserPicture(CComPicture& picture) {
+  if (Settings == nullptr || Settings->selectedimagebackgroundstring.empty()) return 0;
+  const int id = PickFromList(Settings->selectedimagebackgroundstring);
+  if (Database == nullptr) return 0;
+  std::string name;
+  {
+    const auto query = Database->Query("select * from backimage where id=%d", id);
+    if (!query || query->Eof) return 0;
+    name = LowerAscii(FileNamePart(query->GetString("name")));
+  }
+  return LoadByName(name, picture);
+}
+
+int CBackground::LoadByName(const std::string& name, CComPicture& picture) {
+  if (Project == nullptr || Media == nullptr) return 0;
+  if (Project->bincludepicturefile) {
+    std::vector<std::uint8_t> stream;
+    if (!Media->LoadByName(name, stream)) return 0;
+    return picture.LoadFromStream(stream, name);
+  }
+  std::string path = Media->FindName(name);
+  if (path.empty()) return 0;
+  if (Project->lookcurrentpath) path = FolderOf(Project->ProgramPath) + FileNamePart(path);
+  return picture.LoadFromFile(path);
+}
+
+namespace {
+
+void StretchWhole(CComPicture& target, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                  const CComPicture& picture) {
+  const int previous = target.DC->SetStretchBltMode(kHalftone);
+  target.DC->StretchBlt(x, y, w, h, *picture.DC, 0, 0, picture.Width(), picture.Height(), gfx::Rop::SrcCopy);
+  target.DC->SetStretchBltMode(previous);
+}
+
+}  // namespace
+
+void CBackground::PlaceBackgroundPicture(int mode, int size, CComPicture& picture, bool randomSize) {
+  if (!HasTarget() || !picture.DC || picture.Width() <= 0 || picture.Height() <= 0) return;
+  if (mode == 3) mode = RandomBelow(3);
+  const std::int32_t w = Target->Width(), h = Target->Height();
+  switch (mode) {
+    case 0:
+      StretchWhole(*Target, 0, 0, w, h, picture);
+      break;
+    case 1: {
+      FillTarget(kBlack);
+      std::int32_t dw = picture.Width(), dh = picture.Height();
+      if (dw > w || dh > h) FitInside(dw, dh, picture.Width(), picture.Height(), w, h);
+      StretchWhole(*Target, (w - dw) / 2, (h - dh) / 2, dw, dh, picture);
+      break;
+    }
+    case 2:
+      TilePicture(size, picture, randomSize);
+      break;
+    default:
+      break;
+  }
+}
+
+void CBackground::TilePicture(int size, CComPicture& picture, bool randomSize) {
+  const std::int32_t w = Target->Width(), h = Target->Height();
+  const std::int32_t bw = picture.Width(), bh = picture.Height();
+  // A size below 1 would divide by zero or give a negative width: it means one tile across.
+  std::int64_t across = randomSize ? std::int64_t(RandomBelow(size)) + 1 : size;
+  if (across < 1) across = 1;
+  const std::int32_t tw = std::max<std::int32_t>(std::int32_t(w / across), kMinTileWidth);
+  // A very wide picture would give tiles 0 pixels high: they are kept 1 pixel high.
+  const std::int32_t th = std::max<std::int32_t>(Clamp32(std::int64_t(double(std::int64_t(bh) * tw) / bw)), 1);
+
+  // Only the top H rows of a tile can ever be seen, so a tall tile is not made taller.
+  CComPicture tile;
+  if (tile.Create(tw, std::min(th, h), kBlack) == 0) return;
+  StretchWhole(tile, 0, 0, tw, th, picture);
+
+  const std::int32_t columns = w / tw + 1, rows = h / th + 1;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    for (std::int32_t r = 0; r < rows; ++r) tile.DrawToPicture(*Target, c * tw, r * th, gfx::Rop::SrcCopy);
+  }
+}
+
+void CBackground::PaintGradient(ColorRef from, ColorRef to, int style) {
+  if (!HasTarget() || style < 0 || style > 11) return;
+  if (style == 1 || style == 3) {
+    std::swap(from, to);
+    --style;
+  }
+  CDC& dc = *Target->DC;
+  const std::int32_t w = Target->Width(), h = Target->Height();
+
+  if (style == 0) {
+    PaintLines(dc, Ramp(from, to, float(h)), h, true, w, h);
+    return;
+  }
+  if (style == 2) {
+    PaintLines(dc, Ramp(from, to, float(w)), w, false, w, h);
+    return;
+  }
+  if (style <= 7) {
+    const bool sides = style <= 5;  // 4, 5 shrink from the left and right, 6, 7 from top and bottom
+    const std::int32_t extent = sides ? w : h;
+    const std::int32_t count = (extent + 1) / 2;
+    const bool fromEdges = style == 4 || style == 6;
+    const Ramp ramp(from, to, float(extent * 0.5));
+    PaintNested(
+        dc, ramp, count, false,
+        [&](std::int32_t i) { return sides ? Rect{i, 0, w - i, h} : Rect{0, i, w, h - i}; },
+        [&](std::int32_t i) { return fromEdges ? i : count - i; });
+    return;
+  }
+
+  // 8 to 11: the shapes shrink in the frame's proportions along its longer side.
+  const bool wide = h < w;
+  const std::int32_t count = wide ? (w + 1) / 2 : h / 2;
+  const float divisor = wide ? float(w * 0.5) : float(h * 0.5);
+  const float ratio = wide ? float(double(h) / double(w)) : float(double(w) / double(h));
+  const Ramp ramp(from, to, divisor);
+  const auto rectAt = [&](std::int32_t i) {
+    const std::int32_t along = std::int32_t(double(i) * double(ratio));
+    const std::int32_t x = wide ? i : along, y = wide ? along : i;
+    return Rect{x, y, w - x, h - y};
+  };
+  const bool ellipse = style >= 10;
+  if (style == 10) {
+    dc.SetBrushColor(to);
+    dc.FillRect(Target->GetRect());
+  } else if (style == 11) {
+    dc.SetBrushColor(from);
+    dc.FillRect(Target->GetRect());
+  }
+  const bool fromBorder = style == 9 || style == 11;
+  PaintNested(dc, ramp, count, ellipse, rectAt, [&](std::int32_t i) { return fromBorder ? i : count - i; });
+}
+
+void CBackground::PaintTitle() {
+  if (Settings == nullptr || !Settings->UsePictureTitle || !HasTarget()) return;
+  platform::TextRenderer* text = platform::Current().text;
+  if (text == nullptr) return;
+  const platform::TextFont font = CaptionFont(Settings->PictureTitleFontHeight, Settings->titlefontstyle,
+                                              Settings->PictureTitleFontCharSet, text->PixelsPerInchY());
+  const platform::TextExtent extent = text->MeasureLine(font, Settings->title);
+  const gfx::Point at = CaptionPosition(Settings->TitleLocation, Target->Width(), Target->Height(), extent.width,
+                                        extent.height, Settings->TitleLeft, Settings->TitleTop);
+  text->DrawText(Target->Bitmap->Pixels, at.x, at.y, Settings->title, font,
+                 ColorRef(Settings->PictureTitleFontColor) & kColorMask, Target->Bitmap->Canvas.Clip());
+}
+
+void CBackground::PaintDescription() {
+  if (Settings == nullptr || !Settings->UseDescription || !HasTarget()) return;
+  platform::TextRenderer* text = platform::Current().text;
+  if (text == nullptr) return;
+  const platform::TextFont font = CaptionFont(Settings->DescriptionFontHeight, Settings->descfontstyle,
+                                              Settings->DescriptionFontCharSet, text->PixelsPerInchY());
+  std::vector<std::string> lines = SplitLines(Settings->description);
+  std::int32_t blockWidth = -1, lineHeight = -1;
+  for (const std::string& line : lines) {
+    const platform::TextExtent extent = text->MeasureLine(font, line);
+    blockWidth = std::max(blockWidth, extent.width);
+    lineHeight = std::max(lineHeight, extent.height);
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const std::int64_t blockHeight = std::int64_t(lines.size()) * lineHeight;
+
+  const gfx::Point at = CaptionPosition(Settings->DescriptionPosition, Target->Width(), Target->Height(), blockWidth,
+                                        blockHeight, Settings->DescriptionLeft, Settings->DescriptionTop);
+  // The block goes out in one call, its lines one cell apart, left-aligned at x.
+  std::string block;
+  for (std::size_t i = 0; i < lines.size(); ++i) block += (i == 0 ? "" : "\n") + lines[i];
+  text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block, font,
+                 ColorRef(Settings->DescriptionFontColor) & kColorMask, Target->Bitmap->Canvas.Clip());
+}

@@ -1,0 +1,719 @@
+#include "platform/qt/QtWindowSystem.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/qt/QtWindowInput.h"
+
+namespace platform::qt {
+
+namespace {
+
+// Every top-level window is borderless, as the forms that use them are designed.
+const Qt::WindowFlags kTopLevelFlags = Qt::Window | Qt::FramelessWindowHint;
+// Above everything and out of the window manager's hands, which would otherwise place,
+// decorate and stack the window as it likes.
+const Qt::WindowFlags kFullScreenFlags =
+    Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+
+// Another client (a window manager showing a menu, a screen locker) may hold the keyboard
+// for a moment; the grab is tried again for about two seconds.
+constexpr int kGrabTries = 20;
+constexpr int kGrabRetryMs = 100;
+
+// How long the end of the system waits for threads still running.
+constexpr auto kThreadGrace = std::chrono::milliseconds(1000);
+
+// Events of our widgets being handled right now; a window destroyed meanwhile (a close
+// handler, a key that ends the run) leaves its widget to the event loop to delete.
+int gEventDepth = 0;
+
+gfx::Rect ToRect(const QRect& r) { return gfx::Rect::FromSize(r.x(), r.y(), r.width(), r.height()); }
+QRect ToQRect(const gfx::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+struct FilterEntry {
+  int id = 0;
+  MessageFilter filter;
+  bool removed = false;
+};
+
+std::uint32_t ButtonMessage(QEvent::Type type, Qt::MouseButton button) {
+  const int column = button == Qt::LeftButton     ? 0
+                     : button == Qt::RightButton  ? 1
+                     : button == Qt::MiddleButton ? 2
+                                                  : -1;
+  if (column < 0) return 0;
+  // Windows has no middle double click for our forms: it arrives as a second press.
+  static const std::uint32_t kTable[3][3] = {
+      {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN},
+      {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP},
+      {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN},
+  };
+  const int row = type == QEvent::MouseButtonPress ? 0 : type == QEvent::MouseButtonRelease ? 1 : 2;
+  return kTable[row][column];
+}
+
+}  // namespace
+
+class QtWindowWidget;
+
+class QtWindow final : public Window {
+ public:
+  QtWindow(QtWindowSystem& system, WindowHandle handle, const WindowOptions& options);
+  ~QtWindow() override;
+
+  WindowHandle Handle() const override { return handle_; }
+  gfx::Rect Bounds() const override;
+  void SetBounds(const gfx::Rect& bounds) override;
+  bool IsVisible() const override;
+  void SetVisible(bool visible) override;
+  void BringToFront() override;
+  void SendToBack() override;
+  void SetCaption(const std::string& caption) override;
+  void SetFullScreen(bool fullScreen) override;
+  void SetSurface(const gfx::Bitmap* surface) override;
+  void Present(const gfx::Rect& rect) override;
+  void Present(const gfx::Region& region) override;
+  int InstallFilter(MessageFilter filter) override;
+  void RemoveFilter(int id) override;
+  void SetPopupMenu(std::vector<MenuItem> items) override;
+
+  QWidget* Widget() const;
+  const gfx::Bitmap* Surface() const { return surface_; }
+  void ApplyCursor(bool hidden);
+  void ForgetSystem() { system_ = nullptr; }
+
+  // Filters newest first; what none answers gets the default treatment and gives nullopt.
+  std::optional<std::intptr_t> Deliver(const Message& message);
+  std::intptr_t Dispatch(const Message& message) { return Deliver(message).value_or(0); }
+
+  // An unanswered right click opens the menu of this window or of its nearest parent that
+  // has one, as a context menu travels up to the parent on Windows.
+  void OpenPopupMenu(const QPoint& screenPos);
+
+ private:
+  void AttachToForeignParent(std::uint32_t id);
+  void DefaultTreatment(const Message& message);
+  void Show();
+  void TryGrab();
+  void ReleaseGrab();
+  void ShowMenu(const QPoint& screenPos);
+
+  QtWindowSystem* system_;
+  const WindowHandle handle_;
+  QPointer<QtWindowWidget> widget_;
+  QWindow* foreignParent_ = nullptr;  // owned; stands for the other program's window
+  bool orphan_ = false;               // its foreign parent does not exist: never shown
+  bool fullScreen_ = false;
+  int grabTries_ = 0;
+  const gfx::Bitmap* surface_ = nullptr;
+  std::vector<std::shared_ptr<FilterEntry>> filters_;
+  int nextFilterId_ = 1;
+  std::vector<MenuItem> menu_;
+  QPointer<QMenu> openMenu_;
+  // Filters, menu items and timers may destroy the window; code running after them checks.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The native side of a window: paints the surface and turns input into messages.
+class QtWindowWidget final : public QWidget {
+ public:
+  QtWindowWidget(QtWindow* owner, QWidget* parent, Qt::WindowFlags flags)
+      : QWidget(parent, flags), owner_(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMouseTracking(true);
+  }
+
+  QtWindow* Owner() const { return owner_; }
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  bool event(QEvent* event) override {
+    ++gEventDepth;
+    const bool handled = owner_ != nullptr && Input(event);
+    const bool result = handled || QWidget::event(event);
+    --gEventDepth;
+    return result;
+  }
+
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool Input(QEvent* event);
+  void KeyDown(const QKeyEvent& event);
+  void KeyUp(const QKeyEvent& event);
+  void MouseMove(const QMouseEvent& event);
+  void Button(const QMouseEvent& event);
+
+  // False once the window is gone, so that the rest of one native event is dropped.
+  bool Send(const Message& message, std::optional<std::intptr_t>* answer = nullptr) {
+    if (owner_ == nullptr) return false;
+    std::optional<std::intptr_t> result = owner_->Deliver(message);
+    if (answer != nullptr) *answer = result;
+    return owner_ != nullptr;
+  }
+
+  QtWindow* owner_;
+};
+
+// ---- the widget ------------------------------------------------------------------------
+
+void QtWindowWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRegion dirty = event->region();
+  const gfx::Bitmap* surface = owner_ != nullptr ? owner_->Surface() : nullptr;
+  QRect shown;
+  if (surface != nullptr && !surface->IsEmpty()) {
+    shown = QRect(0, 0, surface->Width(), surface->Height());
+    // A QImage cannot walk rows upwards; a bottom-up view is copied once.
+    gfx::Bitmap upright;
+    const gfx::Bitmap* source = surface;
+    if (surface->Pitch() < 0) {
+      upright = surface->Clone();
+      source = &upright;
+    }
+    const QImage image(source->Bits(), source->Width(), source->Height(), source->Pitch(),
+                       QImage::Format_RGB32);
+    for (const QRect& r : dirty& shown) painter.drawImage(r.topLeft(), image, r);
+  }
+  for (const QRect& r : dirty - shown) painter.fillRect(r, Qt::black);
+}
+
+bool QtWindowWidget::Input(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      KeyDown(static_cast<const QKeyEvent&>(*event));
+      break;
+    case QEvent::KeyRelease:
+      KeyUp(static_cast<const QKeyEvent&>(*event));
+      break;
+    case QEvent::MouseMove:
+      MouseMove(static_cast<const QMouseEvent&>(*event));
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      Button(static_cast<const QMouseEvent&>(*event));
+      break;
+    case QEvent::Close:
+      // The window manager (or Alt+F4 through it) asks; the forms decide.
+      event->ignore();
+      Send({WM_SYSCOMMAND, SC_CLOSE, 0});
+      return true;
+    default:
+      return false;
+  }
+  event->accept();
+  return true;
+}
+
+void QtWindowWidget::KeyDown(const QKeyEvent& event) {
+  const std::uintptr_t vk = VirtualKey(event.key(), event.modifiers());
+  std::intptr_t param = KeyParam(event.nativeScanCode());
+  if (event.isAutoRepeat()) param |= kKeyWasDown;
+  // Alt combinations are system keys; the characters they would make are not typed.
+  if (IsSystemKey(event.key(), event.modifiers())) {
+    Send({WM_SYSKEYDOWN, vk, param | kKeyAltDown});
+    return;
+  }
+  if (!Send({WM_KEYDOWN, vk, param})) return;
+  // X11 types DEL for the Delete key; on Windows that key types nothing.
+  if (event.key() == Qt::Key_Delete) return;
+  for (char32_t c : event.text().toUcs4()) {
+    if (!Send({WM_CHAR, CharCode(c), param})) return;
+  }
+}
+
+void QtWindowWidget::KeyUp(const QKeyEvent& event) {
+  if (event.isAutoRepeat()) return;
+  Send({WM_KEYUP, VirtualKey(event.key(), event.modifiers()),
+        KeyParam(event.nativeScanCode()) | kKeyWasDown | kKeyReleased});
+}
+
+void QtWindowWidget::MouseMove(const QMouseEvent& event) {
+  const QPoint at = event.position().toPoint();
+  const std::intptr_t hit = kHtClient | (std::intptr_t(WM_MOUSEMOVE) << 16);
+  if (!Send({WM_SETCURSOR, owner_->Handle(), hit})) return;
+  Send({WM_MOUSEMOVE, MouseKeyState(event.buttons(), event.modifiers()), MakePointParam(at.x(), at.y())});
+}
+
+void QtWindowWidget::Button(const QMouseEvent& event) {
+  const std::uint32_t id = ButtonMessage(event.type(), event.button());
+  if (id == 0) return;
+  const QPoint at = event.position().toPoint();
+  std::optional<std::intptr_t> answer;
+  if (!Send({id, MouseKeyState(event.buttons(), event.modifiers()), MakePointParam(at.x(), at.y())}, &answer))
+    return;
+  if (id == WM_RBUTTONUP && !answer) owner_->OpenPopupMenu(event.globalPosition().toPoint());
+}
+
+// ---- the window ------------------------------------------------------------------------
+
+QtWindow::QtWindow(QtWindowSystem& system, WindowHandle handle, const WindowOptions& options)
+    : system_(&system), handle_(handle) {
+  QWidget* parent = options.parent != nullptr ? QtWindowSystem::WidgetOf(*options.parent) : nullptr;
+  widget_ = new QtWindowWidget(this, parent, parent != nullptr ? Qt::Widget : kTopLevelFlags);
+  // Hidden on purpose: a child made before its parent is shown would otherwise show with it.
+  widget_->hide();
+  if (parent == nullptr && options.foreignParent != 0) AttachToForeignParent(options.foreignParent);
+  ApplyCursor(system.CursorHidden());
+}
+
+QtWindow::~QtWindow() {
+  *alive_ = false;
+  if (system_ != nullptr) system_->Forget(handle_);
+  if (openMenu_) openMenu_->close();
+  const bool later = gEventDepth > 0;
+  if (QtWindowWidget* widget = widget_) {
+    ReleaseGrab();
+    widget->Detach();
+    widget->hide();
+    if (later) {
+      widget->deleteLater();
+    } else {
+      delete widget;
+    }
+  }
+  // The widget's native window is a child of this one, so it goes after the widget.
+  if (foreignParent_ != nullptr) {
+    if (later) {
+      foreignParent_->deleteLater();
+    } else {
+      delete foreignParent_;
+    }
+  }
+}
+
+void QtWindow::AttachToForeignParent(std::uint32_t id) {
+  // Reparenting into a window that does not exist fails in the X server, and a stray
+  // top-level window in its place would show on the desktop: such a window stays hidden.
+  orphan_ = true;
+  if (system_->ForeignWindowRect(id).IsEmpty()) return;
+  foreignParent_ = QWindow::fromWinId(id);
+  if (foreignParent_ == nullptr) return;
+  widget_->setAttribute(Qt::WA_NativeWindow);
+  widget_->winId();
+  widget_->windowHandle()->setParent(foreignParent_);
+  orphan_ = false;
+}
+
+QWidget* QtWindow::Widget() const { return widget_.data(); }
+
+gfx::Rect QtWindow::Bounds() const { return widget_ ? ToRect(widget_->geometry()) : gfx::Rect{}; }
+
+void QtWindow::SetBounds(const gfx::Rect& bounds) {
+  if (widget_) widget_->setGeometry(ToQRect(bounds.Normalized()));
+}
+
+bool QtWindow::IsVisible() const { return widget_ && !widget_->isHidden(); }
+
+void QtWindow::SetVisible(bool visible) {
+  if (!widget_) return;
+  if (visible) {
+    if (!orphan_) Show();
+  } else {
+    ReleaseGrab();
+    widget_->hide();
+  }
+}
+
+void QtWindow::Show() {
+  widget_->show();
+  if (!fullScreen_) return;
+  widget_->raise();
+  widget_->activateWindow();
+  grabTries_ = 0;
+  TryGrab();
+}
+
+void QtWindow::TryGrab() {
+  // Only an X server has other clients to take the input from.
+  if (!widget_ || !fullScreen_ || widget_->isHidden() ||
+      QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return;
+  }
+  return;
+  widget_->grabKeyboard();
+  widget_->grabMouse();
+  // QWidget does not say whether the X server granted the grab; its window does.
+  QWindow* window = widget_->windowHandle();
+  const bool granted =
+      window != nullptr && window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+  if (granted || ++grabTries_ >= kGrabTries) return;
+  QTimer::singleShot(kGrabRetryMs, widget_, [this, alive = alive_] {
+    if (*alive) TryGrab();
+  });
+}
+
+void QtWindow::ReleaseGrab() {
+  grabTries_ = kGrabTries;
+  if (!widget_) return;
+  if (QWidget::keyboardGrabber() == widget_) widget_->releaseKeyboard();
+  if (QWidget::mouseGrabber() == widget_) widget_->releaseMouse();
+}
+
+void QtWindow::BringToFront() {
+  if (widget_) widget_->raise();
+}
+
+void QtWindow::SendToBack() {
+  if (widget_) widget_->lower();
+}
+
+void QtWindow::SetCaption(const std::string& caption) {
+  if (widget_) widget_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtWindow::SetFullScreen(bool fullScreen) {
+  if (fullScreen == fullScreen_) return;
+  fullScreen_ = fullScreen;
+  // Only our own top-level windows can leave the window manager; a child stays a child.
+  if (!widget_ || !widget_->isWindow() || foreignParent_ != nullptr) return;
+  if (!fullScreen) ReleaseGrab();
+  const bool visible = !widget_->isHidden();
+  const QRect geometry = widget_->geometry();
+  // New flags give a new native window, hidden.
+  widget_->setWindowFlags(fullScreen ? kFullScreenFlags : kTopLevelFlags);
+  widget_->setGeometry(geometry);
+  if (visible) Show();
+}
+
+void QtWindow::SetSurface(const gfx::Bitmap* surface) {
+  if (surface == surface_) return;
+  surface_ = surface;
+  // The old picture may be gone: nothing of it may stay on the screen.
+  if (widget_) widget_->update();
+}
+
+void QtWindow::Present(const gfx::Rect& rect) {
+  if (widget_ && !rect.IsEmpty()) widget_->update(ToQRect(rect));
+}
+
+void QtWindow::Present(const gfx::Region& region) {
+  if (!widget_ || region.IsEmpty()) return;
+  // Our regions keep the banded form QRegion wants, so the rectangles go over as they are.
+  std::vector<QRect> rects;
+  rects.reserve(region.Rects().size());
+  for (const gfx::Rect& r : region) rects.push_back(ToQRect(r));
+  QRegion dirty;
+  dirty.setRects(rects.data(), int(rects.size()));
+  widget_->update(dirty);
+}
+
+int QtWindow::InstallFilter(MessageFilter filter) {
+  const int id = nextFilterId_++;
+  filters_.push_back(std::make_shared<FilterEntry>(FilterEntry{id, std::move(filter)}));
+  return id;
+}
+
+void QtWindow::RemoveFilter(int id) {
+  for (auto it = filters_.begin(); it != filters_.end(); ++it) {
+    if ((*it)->id != id) continue;
+    (*it)->removed = true;
+    filters_.erase(it);
+    return;
+  }
+}
+
+std::optional<std::intptr_t> QtWindow::Deliver(const Message& message) {
+  // A filter may install or remove filters, or destroy the window: the walk holds its own
+  // list, and a filter removed meanwhile is skipped.
+  const std::vector<std::shared_ptr<FilterEntry>> chain = filters_;
+  const std::shared_ptr<bool> alive = alive_;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if ((*it)->removed || !(*it)->filter) continue;
+    if (std::optional<std::intptr_t> answer = (*it)->filter(message)) return answer;
+  }
+  if (*alive) DefaultTreatment(message);
+  return std::nullopt;
+}
+
+void QtWindow::DefaultTreatment(const Message& message) {
+  if (message.id == WM_SYSCOMMAND && (message.wParam & 0xFFF0) == SC_CLOSE) {
+    Dispatch({WM_CLOSE, 0, 0});
+  } else if (message.id == WM_KEYDOWN && message.wParam == VK_F1) {
+    Dispatch({WM_HELP, 0, 0});
+  } else if (message.id == WM_SYSKEYDOWN && message.wParam == kVkF4 && (message.lParam & kKeyAltDown) != 0) {
+    // Alt+F4 under our keyboard grab never reaches the window manager: it is our close.
+    Dispatch({WM_SYSCOMMAND, SC_CLOSE, 0});
+  }
+}
+
+void QtWindow::SetPopupMenu(std::vector<MenuItem> items) { menu_ = std::move(items); }
+
+void QtWindow::OpenPopupMenu(const QPoint& screenPos) {
+  for (QWidget* w = widget_; w != nullptr; w = w->parentWidget()) {
+    auto* ours = dynamic_cast<QtWindowWidget*>(w);
+    if (ours != nullptr && ours->Owner() != nullptr && !ours->Owner()->menu_.empty()) {
+      ours->Owner()->ShowMenu(screenPos);
+      return;
+    }
+  }
+}
+
+void QtWindow::ShowMenu(const QPoint& screenPos) {
+  if (openMenu_) openMenu_->close();
+  // The menu has no parent: an item may destroy this window while the menu handles the click.
+  auto* menu = new QMenu;
+  for (const MenuItem& item : menu_) {
+    QAction* action = menu->addAction(QString::fromStdString(item.text));
+    QObject::connect(action, &QAction::triggered, [alive = alive_, onClick = item.onClick] {
+      if (*alive && onClick) onClick();
+    });
+  }
+  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  openMenu_ = menu;
+  menu->popup(screenPos);
+}
+
+void QtWindow::ApplyCursor(bool hidden) {
+  if (!widget_) return;
+  if (hidden) {
+    widget_->setCursor(Qt::BlankCursor);
+  } else {
+    widget_->unsetCursor();
+  }
+}
+
+// ---- timers ----------------------------------------------------------------------------
+
+namespace {
+
+// A class-library timer: it runs while enabled with an interval above 0.
+class QtTimer final : public Timer {
+ public:
+  explicit QtTimer(std::function<void()> onTimer) : state_(std::make_shared<State>()), timer_(new QTimer) {
+    state_->onTimer = std::move(onTimer);
+    QObject::connect(timer_, &QTimer::timeout, [state = state_] {
+      state->firing = true;
+      if (state->onTimer) state->onTimer();
+      state->firing = false;
+    });
+  }
+
+  ~QtTimer() override {
+    timer_->stop();
+    // Destroyed by its own handler: the QTimer is still inside its timeout signal.
+    if (state_->firing) {
+      timer_->deleteLater();
+    } else {
+      delete timer_;
+    }
+  }
+
+  void SetInterval(std::uint32_t ms) override {
+    interval_ = ms;
+    Update();
+  }
+  std::uint32_t Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Update();
+  }
+  bool Enabled() const override { return enabled_; }
+
+ private:
+  struct State {
+    std::function<void()> onTimer;
+    bool firing = false;
+  };
+
+  void Update() {
+    if (enabled_ && interval_ > 0) {
+      timer_->start(int(std::min<std::uint32_t>(interval_, INT_MAX)));  // restarts a running timer
+    } else {
+      timer_->stop();
+    }
+  }
+
+  std::shared_ptr<State> state_;
+  QTimer* timer_;
+  std::uint32_t interval_ = 1000;
+  bool enabled_ = false;
+};
+
+}  // namespace
+
+// ---- the system ------------------------------------------------------------------------
+
+struct QtWindowSystem::ThreadCount {
+  std::mutex mutex;
+  std::condition_variable done;
+  int live = 0;
+};
+
+QtWindowSystem::QtWindowSystem()
+    : alive_(std::make_shared<bool>(true)), threads_(std::make_shared<ThreadCount>()) {}
+
+QtWindowSystem::~QtWindowSystem() {
+  {
+    std::unique_lock lock(threads_->mutex);
+    threads_->done.wait_for(lock, kThreadGrace, [this] { return threads_->live == 0; });
+  }
+  *alive_ = false;
+  for (auto& [handle, window] : windows_) window->ForgetSystem();
+}
+
+QWidget* QtWindowSystem::WidgetOf(const Window& window) {
+  const auto* ours = dynamic_cast<const QtWindow*>(&window);
+  return ours != nullptr ? ours->Widget() : nullptr;
+}
+
+QtWindow* QtWindowSystem::Find(WindowHandle handle) const {
+  auto it = windows_.find(handle);
+  return it != windows_.end() ? it->second : nullptr;
+}
+
+void QtWindowSystem::Forget(WindowHandle handle) { windows_.erase(handle); }
+
+std::unique_ptr<Window> QtWindowSystem::CreateWindow(const WindowOptions& options) {
+  const WindowHandle handle = nextHandle_++;
+  auto window = std::make_unique<QtWindow>(*this, handle, options);
+  windows_[handle] = window.get();
+  return window;
+}
+
+gfx::Rect QtWindowSystem::ForeignWindowRect(std::uint32_t id) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  // The offscreen platform answers for X11 too, without a connection.
+  if (app == nullptr || id == 0 || QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return {};
+  // Errors come back with the replies, so an unknown window warns nobody.
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), &error);
+  std::free(error);
+  if (geometry == nullptr) return {};
+  error = nullptr;
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), &error);
+  std::free(error);
+  gfx::Rect rect;
+  if (origin != nullptr)
+    rect = gfx::Rect::FromSize(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  std::free(origin);
+  std::free(geometry);
+  return rect;
+}
+
+void QtWindowSystem::PostMessage(WindowHandle window, const Message& message) {
+  // The window is looked up when the message is handled: one destroyed meanwhile gets nothing.
+  RunOnGuiThread([this, window, message] {
+    if (QtWindow* target = Find(window)) target->Dispatch(message);
+  });
+}
+
+std::intptr_t QtWindowSystem::SendMessage(WindowHandle window, const Message& message) {
+  QtWindow* target = Find(window);
+  return target != nullptr ? target->Dispatch(message) : 0;
+}
+
+void QtWindowSystem::RunMessageLoop() {
+  // A quit asked for before the loop runs ends it at once, as a queued quit message would.
+  if (!quitPending_ && QCoreApplication::instance() != nullptr) QCoreApplication::exec();
+  quitPending_ = false;
+}
+
+void QtWindowSystem::Quit() {
+  quitPending_ = true;
+  QCoreApplication::exit(0);
+}
+
+void QtWindowSystem::ProcessMessages() {
+  if (QCoreApplication::instance() == nullptr) return;
+  // Posted messages and paint requests first, then input, timers and the window system.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+void QtWindowSystem::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::unique_ptr<Timer> QtWindowSystem::CreateTimer(std::function<void()> onTimer) {
+  return std::make_unique<QtTimer>(std::move(onTimer));
+}
+
+void QtWindowSystem::StartThread(std::function<void()> body) {
+  std::shared_ptr<ThreadCount> count = threads_;
+  auto finished = [count] {
+    std::lock_guard lock(count->mutex);
+    --count->live;
+    count->done.notify_all();
+  };
+  {
+    std::lock_guard lock(count->mutex);
+    ++count->live;
+  }
+  try {
+    std::thread([body = std::move(body), finished] {
+      // Nobody joins this thread; an error leaving it would end the process.
+      try {
+        if (body) body();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "thread ended by an error: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "thread ended by an error\n");
+      }
+      finished();
+    }).detach();
+  } catch (const std::system_error&) {
+    finished();
+    throw;
+  }
+}
+
+void QtWindowSystem::RunOnGuiThread(std::function<void()> task) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || !task) return;
+  QMetaObject::invokeMethod(
+      app,
+      [alive = alive_, task = std::move(task)] {
+        if (*alive) task();
+      },
+      Qt::QueuedConnection);
+}
+
+gfx::Point QtWindowSystem::CursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+void QtWindowSystem::SetCursorPos(const gfx::Point& point) { QCursor::setPos(point.x, point.y); }
+
+int QtWindowSystem::ShowCursor(bool show) {
+  const bool wasHidden = CursorHidden();
+  cursorCount_ += show ? 1 : -1;
+  if (CursorHidden() != wasHidden) {
+    for (auto& [handle, window] : windows_) window->ApplyCursor(CursorHidden());
+  }
+  return cursorCount_;
+}
+
+}  // namespace platform::qt

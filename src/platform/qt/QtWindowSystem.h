@@ -1,0 +1,67 @@
+#pragma once
+// Windows, the message loop, timers and threads over Qt Widgets: one QWidget per window,
+// painted from the window's surface, its native input turned into Windows messages.
+//
+// It makes no Qt object until it is first used, so it may be built before the application
+// object; windows and timers need the application.
+
+#include <map>
+#include <memory>
+
+#include "platform/WindowSystem.h"
+
+class QWidget;
+
+namespace platform::qt {
+
+class QtWindow;
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  QtWindowSystem();
+  ~QtWindowSystem() override;
+  QtWindowSystem(const QtWindowSystem&) = delete;
+  QtWindowSystem& operator=(const QtWindowSystem&) = delete;
+
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  gfx::Rect ForeignWindowRect(std::uint32_t id) override;
+
+  void PostMessage(WindowHandle window, const Message& message) override;
+  std::intptr_t SendMessage(WindowHandle window, const Message& message) override;
+
+  void RunMessageLoop() override;
+  void Quit() override;
+  void ProcessMessages() override;
+  void Sleep(std::uint32_t ms) override;
+
+  std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) override;
+
+  void StartThread(std::function<void()> body) override;
+  void RunOnGuiThread(std::function<void()> task) override;
+
+  gfx::Point CursorPos() override;
+  void SetCursorPos(const gfx::Point& point) override;
+  int ShowCursor(bool show) override;
+
+  // The widget that shows one of our windows, for services that draw into it (video) or
+  // build dialogs on it; null once Qt has destroyed it together with its parent.
+  static QWidget* WidgetOf(const Window& window);
+
+ private:
+  friend class QtWindow;
+  struct ThreadCount;
+
+  QtWindow* Find(WindowHandle handle) const;
+  void Forget(WindowHandle handle);
+  bool CursorHidden() const { return cursorCount_ < 0; }
+
+  std::map<WindowHandle, QtWindow*> windows_;
+  WindowHandle nextHandle_ = 1;
+  int cursorCount_ = 0;
+  bool quitPending_ = false;
+  // Work queued for the GUI thread checks this first: the system may be gone by then.
+  std::shared_ptr<bool> alive_;
+  std::shared_ptr<ThreadCount> threads_;
+};
+
+}  // namespace platform::qt

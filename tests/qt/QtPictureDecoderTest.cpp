@@ -1,0 +1,398 @@
+// Pictures of every kind the Linux backend reads, made by real encoders at test time (Qt's
+// image writers, ImageMagick's convert, ffmpeg), decoded from memory and from files.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture/ComPicture.h"
+#include "platform/qt/QtBackend.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kWidth = 37, kHeight = 21;  // odd sizes: row padding and partial blocks
+
+int RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Six flat colours in 8 x 8 blocks.
+QImage Reference() {
+  static const QRgb colours[] = {qRgb(220, 30, 40),  qRgb(20, 160, 60),   qRgb(30, 50, 210),
+                                 qRgb(240, 230, 20), qRgb(255, 255, 255), qRgb(10, 10, 10)};
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) image.setPixel(x, y, colours[(x / 8 + (y / 8) * 5) % 6]);
+  }
+  return image;
+}
+
+void Put16Le(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v);
+  b[at + 1] = std::uint8_t(v >> 8);
+}
+void Put16Be(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v >> 8);
+  b[at + 1] = std::uint8_t(v);
+}
+void Put32Le(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+void Put32Be(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
+}
+std::uint32_t Get32Le(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Header patches that make a file claim a huge picture (each format's largest size field).
+void HugeBmp(Bytes& b) {
+  Put32Le(b, 18, 100000);
+  Put32Le(b, 22, 100000);
+}
+void HugePng(Bytes& b) {
+  Put32Be(b, 16, 100000);
+  Put32Be(b, 20, 100000);
+  Put32Be(b, 29, Crc32(&b[12], 17));  // IHDR's checksum, so the header stays valid
+}
+void HugeJpeg(Bytes& b) {
+  for (std::size_t i = 2; i + 9 < b.size(); ++i) {
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) {
+      Put16Be(b, i + 5, 65000);
+      Put16Be(b, i + 7, 65000);
+      return;
+    }
+  }
+  FAIL() << "no frame header";
+}
+void HugeGif(Bytes& b) {
+  Put16Le(b, 6, 65000);
+  Put16Le(b, 8, 65000);
+  const std::size_t table = (b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0;
+  for (std::size_t i = 13 + table; i + 9 < b.size(); ++i) {
+    if (b[i] == 0x2C) {  // image descriptor
+      Put16Le(b, i + 5, 65000);
+      Put16Le(b, i + 7, 65000);
+      return;
+    }
+  }
+  FAIL() << "no image descriptor";
+}
+void HugeTiff(Bytes& b) {
+  ASSERT_EQ(b[0], 'I') << "little-endian TIFF expected";
+  const std::size_t ifd = Get32Le(b, 4);
+  const std::size_t entries = b[ifd] | b[ifd + 1] << 8;
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = ifd + 2 + 12 * e;
+    const unsigned tag = b[at] | b[at + 1] << 8, type = b[at + 2] | b[at + 3] << 8;
+    if (tag != 256 && tag != 257) continue;  // ImageWidth, ImageLength
+    if (type == 3) Put16Le(b, at + 8, 65000);
+    if (type == 4) Put32Le(b, at + 8, 100000);
+  }
+}
+void HugeNetpbm(Bytes& b) {
+  const std::string text(b.begin(), b.end());
+  const std::string size = std::to_string(kWidth) + " " + std::to_string(kHeight);
+  const std::size_t at = text.find(size);
+  ASSERT_NE(at, std::string::npos);
+  const std::string huge = "100000 100000";
+  b.erase(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + size.size()));
+  b.insert(b.begin() + std::ptrdiff_t(at), huge.begin(), huge.end());
+}
+void HugeTga(Bytes& b) {
+  Put16Le(b, 12, 65000);
+  Put16Le(b, 14, 65000);
+}
+void HugePcx(Bytes& b) {
+  Put16Le(b, 8, 64999 + (b[4] | b[5] << 8));
+  Put16Le(b, 10, 64999 + (b[6] | b[7] << 8));
+}
+void HugeSgi(Bytes& b) {
+  Put16Be(b, 6, 65000);
+  Put16Be(b, 8, 65000);
+}
+void HugePsd(Bytes& b) {
+  Put32Be(b, 14, 100000);
+  Put32Be(b, 18, 100000);
+}
+
+// Damage that leaves no picture: the format's signature or type byte.
+void BreakFirstBytes(Bytes& b) {
+  for (std::size_t i = 0; i < 4 && i < b.size(); ++i) b[i] = std::uint8_t(~b[i]);
+}
+void BreakTga(Bytes& b) { b[2] = 0x7F; }  // no such image type
+
+enum class Tone { Colour, Grey, Mono };
+
+struct Format {
+  std::string file;                                              // its name gives the kind
+  std::function<bool(const QImage&, const std::string&)> write;  // writes `file`
+  Tone tone;
+  int tolerance;  // per channel; 0 for lossless kinds
+  std::function<void(Bytes&)> makeHuge;
+  std::function<void(Bytes&)> corrupt;
+};
+
+auto Qt(const char* format, int quality = -1) {
+  return [=](const QImage& image, const std::string& path) {
+    return image.save(QString::fromStdString(path), format, quality);
+  };
+}
+auto Convert(std::vector<std::string> options, std::string prefix = "") {
+  return [=](const QImage& image, const std::string& path) {
+    const std::string source = path + ".src.png";
+    if (!image.save(QString::fromStdString(source), "PNG")) return false;
+    std::vector<std::string> args{"convert", source};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(prefix + path);
+    return RunTool(args) == 0;
+  };
+}
+auto Ffmpeg(std::vector<std::string> options) {
+  return [=](const QImage& image, const std::string& path) {
+    const std::string source = path + ".src.png";
+    if (!image.save(QString::fromStdString(source), "PNG")) return false;
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-i", source};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    return RunTool(args) == 0;
+  };
+}
+
+// The footer of a Targa 2.0 file, which Qt's reader asks for.
+auto WithTargaFooter(std::function<bool(const QImage&, const std::string&)> write) {
+  return [=](const QImage& image, const std::string& path) {
+    if (!write(image, path)) return false;
+    Bytes bytes = zt::ReadFile(path);
+    const char footer[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+    bytes.insert(bytes.end(), footer, footer + sizeof footer);
+    zt::WriteFile(path, bytes);
+    return true;
+  };
+}
+
+const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = {
+      {"qt.bmp", Qt("BMP"), Tone::Colour, 0, HugeBmp, BreakFirstBytes},
+      {"qt.jpg", Qt("JPEG", 95), Tone::Colour, 12, HugeJpeg, BreakFirstBytes},
+      {"qt.png", Qt("PNG"), Tone::Colour, 0, HugePng, BreakFirstBytes},
+      {"qt.tiff", Qt("TIFF"), Tone::Colour, 0, HugeTiff, BreakFirstBytes},
+      {"qt.ppm", Qt("PPM"), Tone::Colour, 0, HugeNetpbm, BreakFirstBytes},
+      {"qt.pgm", Qt("PGM"), Tone::Grey, 0, HugeNetpbm, BreakFirstBytes},
+      {"qt.pbm", Qt("PBM"), Tone::Mono, 0, HugeNetpbm, BreakFirstBytes},
+      {"im.gif", Convert({}), Tone::Colour, 0, HugeGif, BreakFirstBytes},
+      {"ff.gif",
+       Ffmpeg({"-vf", "split[a][b];[a]palettegen=reserve_transparent=0[p];[b][p]paletteuse=dither=none"}),
+       Tone::Colour, 0, HugeGif, BreakFirstBytes},
+      {"im.tga", Convert({"-orient", "TopLeft", "-compress", "None"}), Tone::Colour, 0, HugeTga, BreakTga},
+      {"v2.tga", WithTargaFooter(Convert({"-orient", "TopLeft", "-compress", "None"})), Tone::Colour, 0,
+       HugeTga, BreakTga},
+      {"ff.tga", Ffmpeg({}), Tone::Colour, 0, HugeTga, BreakTga},  // run-length coded
+      {"im.pcx", Convert({}), Tone::Colour, 0, HugePcx, BreakFirstBytes},
+      {"ff.pcx", Ffmpeg({}), Tone::Colour, 0, HugePcx, BreakFirstBytes},
+      {"im.rgb", Convert({"-compress", "None"}, "SGI:"), Tone::Colour, 0, HugeSgi, BreakFirstBytes},
+      {"ff.sgi", Ffmpeg({}), Tone::Colour, 0, HugeSgi, BreakFirstBytes},  // run-length coded
+      {"im.psd", Convert({"-type", "TrueColor", "-compress", "None"}), Tone::Colour, 0, HugePsd,
+       BreakFirstBytes},
+  };
+  return formats;
+}
+
+// The pixels each tone should decode to, as 0x00RRGGBB.
+QImage Expected(Tone tone) {
+  const QImage reference = Reference();
+  switch (tone) {
+    case Tone::Colour:
+      return reference;
+    case Tone::Grey:
+      return reference.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    case Tone::Mono:
+      return reference.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+          .convertToFormat(QImage::Format_RGB32);
+  }
+  return {};
+}
+
+QImage Source(Tone tone) {
+  const QImage reference = Reference();
+  switch (tone) {
+    case Tone::Colour:
+      return reference;
+    case Tone::Grey:
+      return reference.convertToFormat(QImage::Format_Grayscale8);
+    case Tone::Mono:
+      return reference.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  }
+  return {};
+}
+
+// The largest channel difference between the picture and the expected image. A lossy kind
+// is judged inside the flat blocks, away from the edges that its compression blurs.
+int WorstDifference(const CComPicture& picture, const QImage& expected, bool lossy) {
+  int worst = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (lossy && (x % 8 < 2 || x % 8 > 5 || y % 8 < 2 || y % 8 > 5)) continue;
+      const gfx::Pixel p = picture.Bitmap->Pixels.GetPixel(x, y);
+      const QRgb e = expected.pixel(x, y);
+      worst = std::max({worst, std::abs(int(gfx::PixelRed(p)) - qRed(e)),
+                        std::abs(int(gfx::PixelGreen(p)) - qGreen(e)),
+                        std::abs(int(gfx::PixelBlue(p)) - qBlue(e))});
+    }
+  }
+  return worst;
+}
+
+class QtPictureDecoderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new zt::TempDir();
+    for (const Format& f : Formats()) {
+      ASSERT_TRUE(f.write(Source(f.tone), dir->File(f.file))) << "cannot make " << f.file;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override { platform::Install(backend.services()); }
+  void TearDown() override { platform::Install({}); }
+
+  // A picture of the test's own colour, so that a loader that wrongly changes it shows.
+  static void Prefill(CComPicture& picture) { ASSERT_EQ(picture.Create(3, 2, 0x00ABCDEF), 1); }
+  static bool Untouched(const CComPicture& picture) {
+    return picture.Width() == 3 && picture.Height() == 2 &&
+           gfx::SameRgb(picture.Bitmap->Pixels.GetPixel(2, 1), gfx::ColorRefToPixel(0x00ABCDEF));
+  }
+  // Loads `bytes` named `name` both ways: from memory and from a file of that name.
+  static void ExpectRefused(const Bytes& bytes, const std::string& name, const std::string& what) {
+    const std::string path = dir->File("refused-" + name);
+    zt::WriteFile(path, bytes);
+    CComPicture fromStream, fromFile;
+    Prefill(fromStream);
+    Prefill(fromFile);
+    EXPECT_EQ(fromStream.LoadFromStream(bytes, name), 0) << what << " " << name;
+    EXPECT_EQ(fromFile.LoadFromFile(path), 0) << what << " " << name;
+    EXPECT_TRUE(Untouched(fromStream)) << what << " " << name;
+    EXPECT_TRUE(Untouched(fromFile)) << what << " " << name;
+  }
+
+  static zt::TempDir* dir;
+  platform::qt::QtBackend backend;
+};
+
+zt::TempDir* QtPictureDecoderTest::dir = nullptr;
+
+TEST_F(QtPictureDecoderTest, EveryKindDecodesToTheEncodedPixelsFromMemoryAndFromAFile) {
+  for (const Format& f : Formats()) {
+    const std::string path = dir->File(f.file);
+    const Bytes bytes = zt::ReadFile(path);
+    CComPicture fromStream, fromFile;
+    ASSERT_EQ(fromStream.LoadFromStream(bytes, f.file), 1) << f.file;
+    ASSERT_EQ(fromFile.LoadFromFile(path), 1) << f.file;
+    for (const CComPicture* picture : {&fromStream, &fromFile}) {
+      ASSERT_EQ(picture->GetRect(), (gfx::Rect{0, 0, kWidth, kHeight})) << f.file;
+      EXPECT_LE(WorstDifference(*picture, Expected(f.tone), f.tolerance > 0), f.tolerance) << f.file;
+      EXPECT_EQ(picture->Bitmap->Pixels.GetPixel(5, 5) >> 24, 0u) << f.file << ": the X byte is 0";
+    }
+  }
+}
+
+TEST_F(QtPictureDecoderTest, CutOffOrDamagedFilesGiveNothing) {
+  for (const Format& f : Formats()) {
+    const Bytes bytes = zt::ReadFile(dir->File(f.file));
+    ExpectRefused(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)), f.file, "half");
+    ExpectRefused(
+        Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min<std::size_t>(bytes.size(), 30))), f.file,
+        "header only");
+    Bytes damaged = bytes;
+    f.corrupt(damaged);
+    ExpectRefused(damaged, f.file, "damaged");
+    ExpectRefused({}, f.file, "empty");
+  }
+}
+
+TEST_F(QtPictureDecoderTest, AHeaderClaimingAHugePictureGivesNothing) {
+  for (const Format& f : Formats()) {
+    Bytes bytes = zt::ReadFile(dir->File(f.file));
+    f.makeHuge(bytes);
+    ExpectRefused(bytes, f.file, "huge");
+  }
+}
+
+TEST_F(QtPictureDecoderTest, TheKindOfTheNameChoosesTheDecoder) {
+  const Bytes png = zt::ReadFile(dir->File("qt.png"));
+  // Kinds without a decoder, and a kind whose decoder does not read PNG.
+  for (const std::string name : {"picture.psp", "picture.cut", "picture.rla", "picture", "picture.jpg"}) {
+    ExpectRefused(png, name, "other kind");
+  }
+  CComPicture picture;
+  EXPECT_EQ(picture.LoadFromFile(dir->File("missing.png")), 0);
+  EXPECT_EQ(picture.LoadFromFile(dir->Path()), 0);  // a folder
+  EXPECT_FALSE(picture.Bitmap);
+}
+
+TEST_F(QtPictureDecoderTest, AnAnimatedGifGivesItsFirstFrame) {
+  QImage second = Reference();
+  second.invertPixels();
+  const std::string first = dir->File("frame1.png"), next = dir->File("frame2.png"),
+                    gif = dir->File("anim.gif");
+  ASSERT_TRUE(Reference().save(QString::fromStdString(first)));
+  ASSERT_TRUE(second.save(QString::fromStdString(next)));
+  ASSERT_EQ(RunTool({"convert", "-delay", "10", first, next, "-loop", "0", gif}), 0);
+  CComPicture picture;
+  ASSERT_EQ(picture.LoadFromFile(gif), 1);
+  ASSERT_EQ(picture.GetRect(), (gfx::Rect{0, 0, kWidth, kHeight}));
+  EXPECT_EQ(WorstDifference(picture, Reference(), false), 0);
+}
+
+TEST_F(QtPictureDecoderTest, ASavedPictureReadsBackWithTheSamePixels) {
+  CComPicture picture, loaded;
+  ASSERT_EQ(picture.Create(kWidth, kHeight, 0), 1);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      picture.Bitmap->Pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 7), std::uint8_t(y * 12), 99));
+    }
+  }
+  const std::string path = dir->File("zemradsk.bmp");
+  ASSERT_EQ(picture.SaveToFile(path), 1);
+  ASSERT_EQ(loaded.LoadFromFile(path), 1);
+  ASSERT_EQ(loaded.GetRect(), picture.GetRect());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_TRUE(gfx::SameRgb(loaded.Bitmap->Pixels.GetPixel(x, y), picture.Bitmap->Pixels.GetPixel(x, y)))
+          << x << "," << y;
+    }
+  }
+}
+
+}  // namespace

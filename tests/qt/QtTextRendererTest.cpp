@@ -1,0 +1,131 @@
+#include "platform/qt/QtTextRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+
+#include "gfx/Region.h"
+
+namespace {
+
+using platform::TextFont;
+using platform::qt::QtTextRenderer;
+
+constexpr gfx::Pixel kBackground = 0x00102030;
+
+struct Box {
+  int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  int changed = 0;
+};
+
+// Where the bitmap differs from the background colour.
+Box Changed(const gfx::Bitmap& bitmap) {
+  Box box;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      if (gfx::SameRgb(bitmap.GetPixel(x, y), kBackground)) continue;
+      ++box.changed;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1);
+      box.bottom = std::max(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+TEST(QtTextRendererTest, TextLandsInTheBitmapInItsColourWithoutABackground) {
+  QtTextRenderer renderer;
+  gfx::Bitmap bitmap(200, 60, kBackground);
+  const TextFont font{"", -24, 0, platform::kDefaultCharSet};
+  const platform::TextExtent extent = renderer.MeasureLine(font, "HIH");
+  ASSERT_GT(extent.width, 24);
+  ASSERT_GT(extent.height, 24);  // the cell holds more than the character height
+
+  renderer.DrawText(bitmap, 30, 10, "HIH", font, 0x0000FF);  // COLORREF red
+  const Box box = Changed(bitmap);
+  ASSERT_GT(box.changed, 50);
+  EXPECT_GE(box.left, 30 - 1);
+  EXPECT_GE(box.top, 10);
+  EXPECT_LE(box.right, 30 + extent.width + 1);
+  EXPECT_LE(box.bottom, 10 + extent.height);
+
+  // The stems of the capitals are solid red: bytes B 0, G 0, R 255. Other touched pixels are
+  // a blend of red and the background, never another colour box.
+  int solid = 0;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const gfx::Pixel p = bitmap.GetPixel(x, y);
+      if (gfx::SameRgb(p, gfx::MakePixel(255, 0, 0))) ++solid;
+      EXPECT_LE(gfx::PixelGreen(p), 0x20);
+      EXPECT_LE(gfx::PixelBlue(p), 0x30);
+    }
+  }
+  EXPECT_GT(solid, 20);
+  // Between the letters the background shows through.
+  EXPECT_LT(box.changed, (box.right - box.left) * (box.bottom - box.top));
+}
+
+TEST(QtTextRendererTest, MissingFaceFallsBackToDejaVuSans) {
+  const QFont fallback = QtTextRenderer::FontFor(TextFont{"No Such Face Anywhere", -20, 0, 1});
+  EXPECT_EQ(fallback.family(), QString("DejaVu Sans"));
+  EXPECT_EQ(QFontInfo(fallback).family(), QString("DejaVu Sans"));
+  EXPECT_EQ(QFontInfo(QtTextRenderer::FontFor(TextFont{})).family(), QString("DejaVu Sans"));
+
+  QtTextRenderer renderer;
+  gfx::Bitmap missing(160, 40, kBackground), dejaVu(160, 40, kBackground);
+  renderer.DrawText(missing, 2, 2, "Zemra 42", TextFont{"No Such Face Anywhere", -20, 0, 1}, 0xFFFFFF);
+  renderer.DrawText(dejaVu, 2, 2, "Zemra 42", TextFont{"DejaVu Sans", -20, 0, 1}, 0xFFFFFF);
+  ASSERT_GT(Changed(dejaVu).changed, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 160; ++x) ASSERT_EQ(missing.GetPixel(x, y), dejaVu.GetPixel(x, y)) << x << "," << y;
+}
+
+TEST(QtTextRendererTest, HeightsStylesAndLines) {
+  QtTextRenderer renderer;
+  // A positive height is the cell height.
+  for (int cell : {12, 20, 33}) {
+    EXPECT_NEAR(renderer.MeasureLine(TextFont{"", cell, 0, 1}, "x").height, cell, 1) << cell;
+  }
+  const QFont styled = QtTextRenderer::FontFor(
+      TextFont{"", -18, platform::kTextBold | platform::kTextItalic | platform::kTextUnderline | platform::kTextStrikeOut, 204});
+  EXPECT_TRUE(styled.bold());
+  EXPECT_TRUE(styled.italic());
+  EXPECT_TRUE(styled.underline());
+  EXPECT_TRUE(styled.strikeOut());
+  EXPECT_EQ(styled.pixelSize(), 18);
+  EXPECT_GT(renderer.MeasureLine(TextFont{"", -18, platform::kTextBold, 1}, "WWWW").width,
+            renderer.MeasureLine(TextFont{"", -18, 0, 1}, "WWWW").width);
+  // Oversized heights from damaged data stop at the limit.
+  EXPECT_EQ(QtTextRenderer::FontFor(TextFont{"", -100000, 0, 1}).pixelSize(), platform::TextRenderer::kMaxHeight);
+
+  // Each further line starts one cell lower; a final line break adds nothing.
+  const TextFont font{"", -16, 0, 1};
+  const int cell = renderer.MeasureLine(font, "").height;
+  gfx::Bitmap one(100, 100, kBackground), two(100, 100, kBackground), trailing(100, 100, kBackground);
+  renderer.DrawText(one, 5, 5, "Hg", font, 0xFFFFFF);
+  renderer.DrawText(two, 5, 5, "Hg\r\nHg", font, 0xFFFFFF);
+  renderer.DrawText(trailing, 5, 5, "Hg\n", font, 0xFFFFFF);
+  const Box first = Changed(one), both = Changed(two);
+  EXPECT_EQ(both.top, first.top);
+  EXPECT_EQ(both.bottom, first.bottom + cell);
+  EXPECT_EQ(Changed(trailing).changed, first.changed);
+}
+
+TEST(QtTextRendererTest, DrawingStaysInsideTheClipAndCopesWithFarCoordinates) {
+  QtTextRenderer renderer;
+  const TextFont font{"", -30, 0, 1};
+  gfx::Bitmap bitmap(120, 40, kBackground);
+  const gfx::Region clip(gfx::Rect{0, 0, 40, 40});
+  renderer.DrawText(bitmap, 0, 0, "MMMMMM", font, 0xFFFFFF, &clip);
+  const Box box = Changed(bitmap);
+  ASSERT_GT(box.changed, 0);
+  EXPECT_LE(box.right, 40);
+
+  gfx::Bitmap untouched(50, 50, kBackground);
+  renderer.DrawText(untouched, INT32_MAX - 5, INT32_MIN + 5, "far", font, 0xFFFFFF);
+  renderer.DrawText(untouched, -2000000000, 10, "far", font, 0xFFFFFF);
+  EXPECT_EQ(Changed(untouched).changed, 0);
+}
+
+}  // namespace
