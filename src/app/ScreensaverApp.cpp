@@ -8,6 +8,7 @@
 
 #include "app/FileLog.h"
 #include "picture/ComPicture.h"
+#include "show/MainForm.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
 
@@ -216,16 +217,35 @@ void CScreensaverApp::OpenInstallCommand(const std::string&) {}
 // The password belongs to the user's login, as on the NT family: nothing to change here.
 void CScreensaverApp::ChangePasswordLegacy(std::uintptr_t) {}
 
+namespace {
+
+// The show: the main form on the chosen screen until it closes. A request of the session to
+// end the process closes the form like any other close that no close event asked for.
+void RunMainForm(CScreensaverApp& app) {
+  platform::WindowSystem& windows = *platform::Current().windows;
+  platform::System& system = *platform::Current().system;
+  Tfmain form(app);
+  system.OnTerminationRequest([&] { windows.PostMessage(form.Handle(), {platform::WM_CLOSE, 0, 0}); });
+  form.Show();
+  windows.RunMessageLoop();
+  system.OnTerminationRequest({});
+}
+
+}  // namespace
+
 int ZemraMain(const TCommandLine& commandLine) {
   FileLog = new CFileLog();
+  // Until the form takes over, a stop request just lets the start-up finish and clean up.
+  platform::Current().system->OnTerminationRequest([] {});
   try {
-    ScreensaverApp.Start(commandLine);
+    if (ScreensaverApp.Start(commandLine)) RunMainForm(ScreensaverApp);
   } catch (const std::exception& error) {
     std::string title = ScreensaverApp.Title.empty() ? "zemra" : ScreensaverApp.Title;
     platform::Current().system->ShowErrorMessage(title, error.what());
   } catch (...) {
     platform::Current().system->ShowErrorMessage("zemra", "");
   }
+  platform::Current().system->OnTerminationRequest({});
   ScreensaverApp.Finish();
   delete FileLog;
   FileLog = nullptr;

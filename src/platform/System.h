@@ -3,6 +3,7 @@
 // Every method is for the GUI thread unless its comment says otherwise.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ class System {
 
   // Tells the system that a screen saver is (or no longer is) running.
   virtual void SetScreenSaverRunning(bool running) = 0;
+
+  // `handler` runs on the GUI thread, inside the message loop, when the session asks the
+  // process to end (SIGTERM and the like); an empty handler restores the default.
+  virtual void OnTerminationRequest(std::function<void()> handler) = 0;
 
   // One modal error message with an OK button.
   virtual void ShowErrorMessage(const std::string& title, const std::string& text) = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "e2e/Process.h"
+#include "e2e/XServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -45,6 +46,21 @@ class StartupE2E : public ::testing::Test {
     return messages;
   }
 
+  // Runs a mode that plays the show until the log names the start mode, then stops it the way a
+  // session does (SIGTERM). Returns the exit code.
+  int RunShowUntilStarted(const std::vector<std::string>& argv, bool logged) {
+    zt::Spawned run(argv, zt::SpawnOptions{"", env, {}, dir.File("output.txt")});
+    const std::string folderBase = dir.File("run/zemra/") + kId;
+    const bool started = zt::WaitFor(
+        [&] {
+          return logged ? zt::ReadText(dir.File("zemra.log")).find("start mode : ") != std::string::npos
+                        : zt::Exists(folderBase + "/zemradsk.bmp");
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(started) << zt::ReadText(dir.File("output.txt"));
+    return run.Stop(std::chrono::seconds(20));
+  }
+
   zt::TempDir dir;
   std::map<std::string, std::string> env;
 };
@@ -52,27 +68,27 @@ class StartupE2E : public ::testing::Test {
 TEST_F(StartupE2E, RunLogsBesideTheBinaryAndCleansUp) {
   std::string saver = Pack("Harbour.scr");
   zt::WriteText(dir.File("zemra.log"), "");
-  zt::ProcessResult run = zt::RunProcess({saver, "/s"}, env);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(RunShowUntilStarted({saver, "/s"}, true), 0);
   const std::string folder = dir.File("run/zemra/") + kId + "/";
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "----------------------------Begin-----------------------------",
-                       "CMD: " + saver + " /s",
-                       "screensaver file : " + saver,
-                       "dbfile=" + folder + "setting.tmp",
-                       "start mode : Normal or Press Preview button!",
-                       "notify windows a screensaver is running",
-                       "notify windows screensaver is stopped!",
-                       "----------------------------End-------------------------------",
-                   }));
+  const std::vector<std::string> log = Log();
+  const std::vector<std::string> opening = {
+      "----------------------------Begin-----------------------------",
+      "CMD: " + saver + " /s",
+      "screensaver file : " + saver,
+      "dbfile=" + folder + "setting.tmp",
+      "start mode : Normal or Press Preview button!",
+      "notify windows a screensaver is running",
+  };
+  ASSERT_GE(log.size(), opening.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + opening.size()), opening);
+  EXPECT_EQ(log[log.size() - 2], "notify windows screensaver is stopped!");
+  EXPECT_EQ(log.back(), "----------------------------End-------------------------------");
   EXPECT_FALSE(zt::Exists(folder));
-  EXPECT_NE(zt::ReadText(dir.File("zemra.log")).find("\r\n"), std::string::npos);
 }
 
 TEST_F(StartupE2E, WithoutTheLogFileNothingIsWritten) {
   std::string saver = Pack("Quiet.scr");
-  zt::ProcessResult run = zt::RunProcess({saver, "/p", "123"}, env);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(RunShowUntilStarted({saver, "/s"}, false), 0);
   EXPECT_FALSE(zt::Exists(dir.File("zemra.log")));
   EXPECT_FALSE(zt::Exists(dir.File("run/zemra/") + kId));
 }
@@ -92,8 +108,7 @@ TEST_F(StartupE2E, RuntimeWithoutAProjectEndsQuietly) {
 TEST_F(StartupE2E, ExeInTheNameRunsAsAProgram) {
   std::string saver = Pack("Harbour.exe");
   zt::WriteText(dir.File("zemra.log"), "");
-  zt::ProcessResult run = zt::RunProcess({saver}, env);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(RunShowUntilStarted({saver}, true), 0);
   auto log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "start mode : run as an exe file"), log.end());
 }

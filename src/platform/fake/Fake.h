@@ -31,6 +31,9 @@ class FakeSystem : public System {
   std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
                                                    bool* alreadyExists) override;
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
+  void OnTerminationRequest(std::function<void()> handler) override { terminationHandler = std::move(handler); }
+  std::function<void()> terminationHandler;  // what a test's "SIGTERM" runs
+
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     messages.emplace_back(title, text);
   }

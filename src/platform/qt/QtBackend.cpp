@@ -8,6 +8,7 @@
 
 #include "platform/posix/Posix.h"
 #include "platform/qt/QtDisplay.h"
+#include "platform/qt/QtTermination.h"
 #include "platform/qt/QtPictureDecoder.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -31,6 +32,10 @@ class QtSystem : public System {
     return posix::LockInFolder(TempFolder(), name, alreadyExists);
   }
 
+  void OnTerminationRequest(std::function<void()> handler) override {
+    termination_.SetHandler(std::move(handler));
+  }
+
   // X11 has no system-wide flag for a running screen saver.
   void SetScreenSaverRunning(bool) override {}
 
@@ -42,6 +47,7 @@ class QtSystem : public System {
 
  private:
   std::string base_;
+  QtTermination termination_;
 };
 
 }  // namespace

@@ -357,7 +357,6 @@ void QtWindow::TryGrab() {
       QGuiApplication::platformName() != QLatin1String("xcb")) {
     return;
   }
-  return;
   widget_->grabKeyboard();
   widget_->grabMouse();
   // QWidget does not say whether the X server granted the grab; its window does.

@@ -1,0 +1,115 @@
+// The transitions' speed goal: at 1920 x 1080, drawing and presenting every step of a band
+// effect take less than a tenth of the pauses between the steps. The pauses are counted
+// instead of slept, on the fake backend and on the Qt backend (offscreen), and each row shows
+// the run's CPU time against the sum of its delays.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+
+#include "picture/ComPicture.h"
+#include "platform/Services.h"
+#include "platform/fake/Fake.h"
+#include "platform/qt/QtBackend.h"
+#include "transitions/EffectCatalogue.h"
+#include "transitions/TransitionEffects.h"
+#include "transitions/TransitionRequest.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+void Paint(CComPicture& picture, std::uint32_t seed) {
+  picture.Create(kWidth, kHeight, 0);
+  std::mt19937 rng(seed);
+  gfx::Bitmap& pixels = picture.Bitmap->Pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 255 / kWidth), std::uint8_t(y * 255 / kHeight),
+                                           std::uint8_t(rng())));
+}
+
+// A full-screen player window showing its screen copy, and the two pictures of a run.
+struct Scene {
+  explicit Scene(platform::WindowSystem& windows) {
+    window = windows.CreateWindow({});
+    window->SetBounds({0, 0, kWidth, kHeight});
+    Paint(start, 1);
+    Paint(next, 2);
+    screen.Create(kWidth, kHeight, 0);
+    window->SetSurface(&screen.Bitmap->Pixels);
+    window->SetVisible(true);
+    windows.ProcessMessages();
+    request.Window = window.get();
+    request.StartPicture = &start;
+    request.NewPicture = &next;
+    request.ScreenCopy = &screen;
+  }
+  std::unique_ptr<platform::Window> window;
+  CComPicture start, next, screen;
+  TransitionRequest request;
+};
+
+platform::fake::FakeBackend& Fake() {
+  static platform::fake::FakeBackend backend;
+  return backend;
+}
+
+platform::qt::QtBackend& Qt() {
+  static int argc = 1;
+  static char name[] = "zemra_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> application;
+  if (QApplication::instance() == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  static platform::qt::QtBackend backend;
+  return backend;
+}
+
+void RunBand(benchmark::State& state, const platform::Services& services) {
+  platform::Install(services);
+  const int index = static_cast<int>(state.range(0));
+  state.SetLabel(EffectName(index));
+  Scene scene(*services.windows);
+  scene.request.EffectIndex = index;
+  scene.request.Speed = 25;
+
+  std::uint64_t delays = 0, runs = 0;
+  double cpuMs = 0, wallMs = 0;
+  for (auto _ : state) {
+    const std::clock_t cpuStart = std::clock();
+    const auto wallStart = std::chrono::steady_clock::now();
+    CTransitionEffects fx;
+    fx.Prepare(scene.request);
+    fx.Seed = [] { return 7u; };
+    fx.StepPause = [&delays](std::uint32_t delay) { delays += delay; };
+    fx.Play();
+    services.windows->ProcessMessages();  // the last step's paint
+    cpuMs += 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    ++runs;
+  }
+  const double delayMs = double(delays) / double(runs);
+  state.counters["delays_ms"] = delayMs;
+  state.counters["cpu_ms"] = cpuMs / double(runs);
+  state.counters["wall_ms"] = wallMs / double(runs);
+  state.counters["cpu_share_pct"] = 100.0 * cpuMs / double(runs) / delayMs;
+  platform::Install({});
+}
+
+void BM_BandFake(benchmark::State& state) { RunBand(state, Fake().services()); }
+void BM_BandQt(benchmark::State& state) { RunBand(state, Qt().services()); }
+
+BENCHMARK(BM_BandFake)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_BandQt)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include "picture/ImageSlideShowPlayer.h"
+
+#include <utility>
+
+#include "app/FileLog.h"
+#include "picture/Background.h"
+#include "platform/Exception.h"
+#include "platform/Services.h"
+#include "project/Media.h"
+#include "project/MediaSetting.h"
+#include "project/SaverSettings.h"
+#include "project/ZemraGlobeSettings.h"
+#include "show/CloseEvents.h"
+#include "show/MonitorLayout.h"
+
+using platform::Message;
+
+namespace {
+
+constexpr gfx::ColorRef kBlack = 0x000000;
+constexpr const char* kCaption = "fImageSlideShowPlayer";
+
+// The values of the project's `imageshowsize`.
+constexpr int kKeepSize = 0;
+constexpr int kFitFrame = 1;
+constexpr int kCropToFrame = 2;
+constexpr int kStretchToFrame = 3;
+
+// The values of the project's `transitionmode`.
+constexpr int kPictureOverNewBackground = 0;
+constexpr int kWholeFrame = 1;
+
+// Mouse messages from WM_MOUSEMOVE up to WM_MBUTTONUP go to the main form.
+constexpr std::uint32_t kFirstMouseMessage = 512;
+constexpr std::uint32_t kLastMouseMessage = 520;
+
+platform::WindowSystem& Windows() { return *platform::Current().windows; }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// A random offset along one side: anywhere the picture still lies inside the frame. A picture
+// larger than the frame floats the other way, so a random part of it shows and no strip is
+// left empty.
+std::int32_t FloatOffset(std::int32_t room) {
+  if (room >= 0) return RandomBelow(room);
+  return -RandomBelow(-room);
+}
+
+void Recreate(CComPicture& picture, std::int32_t width, std::int32_t height) {
+  // A failed Create keeps the old bitmap, which a run would then reveal as if it were new.
+  picture.Clear();
+  picture.Create(width, height, kBlack);
+}
+
+}  // namespace
+
+TfImageSlideShowPlayer::TfImageSlideShowPlayer(TForm* parent, TStartMode startMode, CMedia* media,
+                                               CZemraGlobeSettings* projectSettings, CSaverSettings* userSettings)
+    : TForm(platform::WindowOptions{&parent->Window(), 0}),
+      parent_(parent),
+      startMode_(startMode),
+      media_(media),
+      projectSettings_(projectSettings),
+      userSettings_(userSettings) {
+  Window().SetCaption(kCaption);
+  FormCreate();
+}
+
+TfImageSlideShowPlayer::~TfImageSlideShowPlayer() {
+  FormDestroy();
+  // The window outlives the pictures by a moment (the base class owns it).
+  Window().SetSurface(nullptr);
+}
+
+void TfImageSlideShowPlayer::FormCreate() {
+  const gfx::Rect client = parent_->Window().Bounds();
+  Window().SetBounds({0, 0, client.Width(), client.Height()});
+  StartPicture.Create(client.Width(), client.Height(), kBlack);
+  ScreenCopy.Create(client.Width(), client.Height(), kBlack);
+  if (userSettings_->ShowOnScreen == 0 && MonitorCount() > 1) {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    GetScreenRect(1, left, top, width, height);
+    Monitor1Picture.Create(width, height, kBlack);
+    GetScreenRect(2, left, top, width, height);
+    Monitor2Picture.Create(width, height, kBlack);
+  }
+  // ScreenCopy is never re-created, so the window may show its pixels for good.
+  Window().SetSurface(ScreenCopy.Bitmap ? &ScreenCopy.Bitmap->Pixels : nullptr);
+}
+
+void TfImageSlideShowPlayer::FormDestroy() {
+  StopTransition();
+  // Runs still queued go ahead without us: they find no window and no pictures, draw
+  // nothing, post nothing and report to nobody.
+  for (const std::shared_ptr<TRun>& run : runs_) {
+    run->Thread->Terminate();
+    run->Owner = nullptr;
+    run->Request = TransitionRequest{};
+    run->Request.UseEffect = false;
+  }
+  runs_.clear();
+}
+
+// ---- Showing a medium ----
+
+void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
+  settings_ = settings;
+  if (userSettings_->ShowOnScreen != 0 || MonitorCount() < 2 || userSettings_->ScreenMode == kCrossScreens) {
+    ComposeSingle();
+  } else {
+    ComposeDual();
+  }
+  Window().SetVisible(true);
+  Window().BringToFront();
+}
+
+void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
+  const std::string& name = settings_->filename;
+  if (projectSettings_->bincludepicturefile) {
+    std::vector<std::uint8_t> stream;
+    media_->LoadByName(name, stream);
+    picture.LoadFromStream(stream, name);
+    return;
+  }
+  std::string path = media_->FindName(name);
+  if (projectSettings_->lookcurrentpath) path = FolderOf(projectSettings_->ProgramPath) + FileNamePart(path);
+  if (checked) {
+    if (path.empty()) throw Exception("Information for " + name + " cannot be found in catalog.");
+    platform::FileSystem* files = platform::Current().files;
+    if (files == nullptr || !files->FileExists(path)) throw Exception("File " + path + " is missing.");
+  }
+  picture.LoadFromFile(path);
+}
+
+TfImageSlideShowPlayer::TPlacement TfImageSlideShowPlayer::Fit(const CComPicture& picture, std::int32_t frameWidth,
+                                                               std::int32_t frameHeight, bool logFit) const {
+  const std::int32_t iw = picture.Width(), ih = picture.Height();
+  const std::int32_t fw = frameWidth, fh = frameHeight;
+  TPlacement p{iw, ih, iw, ih, 0, 0};
+  switch (projectSettings_->imageshowsize) {
+    case kKeepSize:
+      if (fw < iw || fh < ih) FitInside(p.dw, p.dh, iw, ih, fw, fh);
+      break;
+    case kFitFrame:
+      FitInside(p.dw, p.dh, iw, ih, fw, fh);
+      if (logFit)
+        ZLOG("neww=%d , newh=%d , imgw=%d , imgh=%d , framew=%d , frameh=%d", p.dw, p.dh, iw, ih, fw, fh);
+      break;
+    case kCropToFrame:
+      if (fw < iw || fh < ih) {
+        FitInside(p.sw, p.sh, iw, ih, fw, fh);
+      } else {
+        CropToAspect(p.sw, p.sh, iw, ih, fw, fh);
+        // A frame wider (or taller) than the picture's shape would take the crop past the
+        // picture's edge and leave a strip of background; take the largest frame-shaped part
+        // inside the picture instead.
+        if (p.sw > iw || p.sh > ih) FitInside(p.sw, p.sh, fw, fh, iw, ih);
+      }
+      p.dw = fw;
+      p.dh = fh;
+      break;
+    case kStretchToFrame:
+      p.dw = fw;
+      p.dh = fh;
+      break;
+    default:
+      break;
+  }
+  if (projectSettings_->bfloataroundscreen) {
+    p.x = FloatOffset(fw - p.dw);
+    p.y = FloatOffset(fh - p.dh);
+  } else {
+    p.x = (fw - p.dw) / 2;
+    p.y = (fh - p.dh) / 2;
+  }
+  return p;
+}
+
+void TfImageSlideShowPlayer::DrawPicture(const CComPicture& picture, CComPicture& target, const TPlacement& p,
+                                         std::int32_t x, std::int32_t y) const {
+  if (!picture.DC || !target.DC) return;
+  if (settings_->Transparent) {
+    picture.DrawTransparent(*target.DC, x, y, p.dw, p.dh);
+    return;
+  }
+  const int previous = target.DC->SetStretchBltMode(kHalftone);
+  target.DC->StretchBlt(x, y, p.dw, p.dh, *picture.DC, 0, 0, p.sw, p.sh, gfx::Rop::SrcCopy);
+  target.DC->SetStretchBltMode(previous);
+}
+
+void TfImageSlideShowPlayer::ComposeFrame(CComPicture& target, const CComPicture& picture, const TPlacement& p) {
+  CBackground background;
+  background.Target = &target;
+  background.Media = media_;
+  background.Attach(settings_, projectSettings_);
+  background.PaintBackground();
+  DrawPicture(picture, target, p, p.x, p.y);
+  if (startMode_ != smPreview) {
+    background.PaintTitle();
+    background.PaintDescription();
+  }
+}
+
+void TfImageSlideShowPlayer::ComposeSingle() {
+  const gfx::Rect bounds = Window().Bounds();
+  const std::int32_t frameWidth = bounds.Width(), frameHeight = bounds.Height();
+  const int mode = projectSettings_->transitionmode;
+
+  if (mode == kPictureOverNewBackground) {
+    CBackground background;
+    background.Target = &StartPicture;
+    background.Media = media_;
+    background.Attach(settings_, projectSettings_);
+    background.Paint(startMode_);
+    StartPicture.DrawToPicture(ScreenCopy, 0, 0, gfx::Rop::SrcCopy);
+  }
+
+  CComPicture picture;
+  Decode(picture, true);
+  const bool decoded = picture.Bitmap != nullptr;
+  TPlacement p;
+  if (decoded) {
+    p = Fit(picture, frameWidth, frameHeight, true);
+  } else {
+    // The show goes on with the medium's background and captions alone, revealed as a
+    // whole frame whatever the transition mode, since there is no picture to place.
+    ZLOG("picture %s cannot be decoded", settings_->filename.c_str());
+  }
+
+  std::int32_t x = p.x, y = p.y;
+  if (mode == kWholeFrame || !decoded) {
+    ScreenCopy.DrawToPicture(StartPicture, 0, 0, gfx::Rop::SrcCopy);
+    Recreate(NewPicture, StartPicture.Width(), StartPicture.Height());
+    ComposeFrame(NewPicture, picture, p);
+    x = 0;
+    y = 0;
+  } else {
+    Recreate(NewPicture, p.dw, p.dh);
+    if (NewPicture.DC) {
+      if (settings_->Transparent && StartPicture.DC)
+        NewPicture.DC->BitBlt(0, 0, p.dw, p.dh, *StartPicture.DC, x, y, gfx::Rop::SrcCopy);
+      DrawPicture(picture, NewPicture, p, 0, 0);
+    }
+  }
+  StartTransition(x, y);
+}
+
+void TfImageSlideShowPlayer::ComposeDual() {
+  switch (userSettings_->ScreenMode) {
+    case kSameImage:
+      ComposeMonitor(1);
+      ComposeMonitor(2);
+      break;
+    case kCloneMode:
+      ComposeMonitor(1);
+      CloneToMonitor2();
+      break;
+    default:
+      ComposeMonitor(1);
+      settings_->Advance(projectSettings_->brandomshow);
+      ComposeMonitor(2);
+      break;
+  }
+  StartTransition(0, 0);
+}
+
+void TfImageSlideShowPlayer::ComposeMonitor(int n) {
+  std::int32_t left = 0, top = 0, width = 0, height = 0;
+  GetScreenRect(n, left, top, width, height);
+  CComPicture picture;
+  Decode(picture, false);
+  const TPlacement p = Fit(picture, width, height, false);
+
+  CComPicture& monitor = n == 1 ? Monitor1Picture : Monitor2Picture;
+  const std::int32_t monitorWidth = monitor.Width(), monitorHeight = monitor.Height();
+  Recreate(monitor, monitorWidth, monitorHeight);
+  ComposeFrame(monitor, picture, p);
+  if (n == 1) {
+    Recreate(NewPicture, StartPicture.Width(), StartPicture.Height());
+    monitor.DrawToPicture(NewPicture, 0, 0, gfx::Rop::SrcCopy);
+  } else {
+    monitor.DrawToPicture(NewPicture, left, top, gfx::Rop::SrcCopy);
+  }
+}
+
+void TfImageSlideShowPlayer::CloneToMonitor2() {
+  if (!NewPicture.DC) return;
+  std::int32_t left = 0, top = 0, w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  GetScreenRect(1, left, top, w1, h1);
+  GetScreenRect(2, left, top, w2, h2);
+  const std::int32_t a = (h2 - h1) / 2;
+  if (w2 < w1) {
+    NewPicture.DC->BitBlt(w1, a, w2, h1, *NewPicture.DC, (w1 - w2) / 2, 0, gfx::Rop::SrcCopy);
+  } else {
+    NewPicture.DC->BitBlt((w2 - w1) / 2 + w1, a, w1, h1, *NewPicture.DC, 0, 0, gfx::Rop::SrcCopy);
+  }
+}
+
+// ---- Transition runs ----
+
+void TfImageSlideShowPlayer::StartTransition(std::int32_t x, std::int32_t y) {
+  Request.Window = &Window();
+  Request.Left = x;
+  Request.Top = y;
+  Request.EffectIndex = settings_->NextEffect();
+  Request.UseEffect = settings_->UseInEffect;
+  Request.StartPicture = &StartPicture;
+  Request.NewPicture = &NewPicture;
+  Request.ScreenCopy = &ScreenCopy;
+  Request.Speed = settings_->InEffectSpeed;
+  Request.Thread = nullptr;
+
+  auto run = std::make_shared<TRun>();
+  run->Request = Request;
+  run->Owner = this;
+  auto* thread = new TSlideShowThread(true, &run->Request);
+  run->Thread = thread;
+  thread->FreeOnTerminate = true;
+  thread->OnTerminate = [run] {
+    if (run->Owner != nullptr) run->Owner->RunEnded(*run);
+  };
+  runs_.push_back(run);
+  TransitionThread = thread;
+  thread->Resume();
+}
+
+void TfImageSlideShowPlayer::RunEnded(const TRun& run) {
+  // A finished run may report after the next one started; the newer one stays ours to stop.
+  if (TransitionThread == run.Thread) TransitionThread = nullptr;
+  for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+    if (it->get() == &run) {
+      runs_.erase(it);
+      break;
+    }
+  }
+}
+
+void TfImageSlideShowPlayer::StopTransition() {
+  if (TransitionThread == nullptr) return;
+  TransitionThread->Terminate();
+  TransitionThread = nullptr;
+}
+
+// ---- Messages ----
+
+void TfImageSlideShowPlayer::Forward(const Message& message) { Windows().PostMessage(parent_->Handle(), message); }
+
+std::optional<std::intptr_t> TfImageSlideShowPlayer::FormProcedure(const Message& message) {
+  switch (message.id) {
+    case platform::WM_ACTIVATE:
+    case platform::WM_ACTIVATEAPP:
+    case platform::WM_NCACTIVATE:
+    case platform::WM_KEYDOWN:
+    case platform::WM_CHAR:
+      Forward(message);
+      return std::nullopt;
+    case platform::WM_ERASEBKGND:
+      return 1;
+    case platform::WM_SETCURSOR:
+      SetCursorShown(!(startMode_ == smRun && !userSettings_->PasswordDialogShown));
+      return std::nullopt;
+    case platform::WM_HELP:
+      Forward(message);
+      return 0;
+    case platform::MSG_TRANSITION_DONE:
+      Windows().PostMessage(parent_->Handle(), {platform::MSG_MEDIUM_DONE, 0, 0});
+      return std::nullopt;
+    default:
+      if (message.id >= kFirstMouseMessage && message.id <= kLastMouseMessage) Forward(message);
+      return std::nullopt;
+  }
+}

@@ -1,0 +1,327 @@
+#include "show/MainForm.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "app/FileLog.h"
+#include "picture/ImageSlideShowPlayer.h"
+#include "platform/Services.h"
+#include "show/CloseEvents.h"
+#include "show/MonitorLayout.h"
+
+namespace {
+
+constexpr std::uint32_t kArmingDelayMs = 2000;
+
+class CImageSlideShowPlayer : public CPicturePlayer {
+ public:
+  CImageSlideShowPlayer(Tfmain& owner, TStartMode startMode, CMedia* media, CZemraGlobeSettings* projectSettings,
+                        CSaverSettings* userSettings)
+      : player_(&owner, startMode, media, projectSettings, userSettings) {}
+  void ShowPicture(CMediaSetting* settings) override { player_.ShowPicture(settings); }
+  void StopTransition() override { player_.StopTransition(); }
+  platform::Window& Window() override { return player_.Window(); }
+
+ private:
+  TfImageSlideShowPlayer player_;
+};
+
+std::unique_ptr<CPicturePlayer> CreateImageSlideShowPlayer(Tfmain& owner, TStartMode startMode, CMedia* media,
+                                                           CZemraGlobeSettings* projectSettings,
+                                                           CSaverSettings* userSettings) {
+  return std::make_unique<CImageSlideShowPlayer>(owner, startMode, media, projectSettings, userSettings);
+}
+
+platform::WindowSystem& Windows() { return *platform::Current().windows; }
+
+}  // namespace
+
+platform::WindowOptions Tfmain::OptionsFor(const CScreensaverApp& app) {
+  platform::WindowOptions options;
+  if (app.StartMode == smPreview) options.foreignParent = static_cast<std::uint32_t>(app.ParentWindow);
+  return options;
+}
+
+Tfmain::Tfmain(CScreensaverApp& app, PicturePlayerFactory createPlayer)
+    : TForm(OptionsFor(app)),
+      StartMode(app.StartMode),
+      ParentWindow(static_cast<std::uint32_t>(app.ParentWindow)),
+      Title(app.Title),
+      Database(&app.Database),
+      Container(&app.Container),
+      UserSettings(&app.UserSettings),
+      ProjectSettings(&app.ProjectSettings),
+      CreatePlayer(createPlayer ? std::move(createPlayer) : CreateImageSlideShowPlayer) {
+  IsMainForm = true;
+  UserSettings->MainWindow = Handle();
+  timer1 = Windows().CreateTimer([this] { timer1Timer(); });
+  timer3 = Windows().CreateTimer([this] { timer3Timer(); });
+  watch_close_event_timer = Windows().CreateTimer([this] { watch_close_event_timerTimer(); });
+  watch_close_event_timer->SetInterval(kArmingDelayMs);
+  watch_close_event_timer->SetEnabled(true);
+  FormCreate();
+}
+
+Tfmain::~Tfmain() {
+  FormDestroy();
+  if (UserSettings->MainWindow == Handle()) UserSettings->MainWindow = 0;
+}
+
+void Tfmain::Show() {
+  Window().SetVisible(true);
+  Window().BringToFront();
+  FormShow();
+}
+
+void Tfmain::FormCreate() {
+  platform::Current().system->SetScreenSaverRunning(true);
+  Media.Attach(Database, Container);
+  CurrentMedium.SetUserSettings(UserSettings);
+  CurrentMedium.Open(Database, Container);
+  // The music table and the two sound players are set up here once background music plays.
+
+  PlaceWindow(StartMode);
+  ShowMedia();
+
+  if (StartMode != smPreview) {
+    HideTaskbar();
+    if (UserSettings->MaxRunTimeOn != 0 && UserSettings->MaxRunTimeMinutes > 0) {
+      ZLOG("Time Limitation %u minute(s)", static_cast<unsigned>(UserSettings->MaxRunTimeMinutes));
+      // A stored minute count too large for the timer waits as long as the timer can.
+      const std::uint64_t ms = static_cast<std::uint64_t>(UserSettings->MaxRunTimeMinutes) * 60000u;
+      timer3->SetInterval(static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max())));
+      timer3->SetEnabled(true);
+    }
+  }
+  if (StartMode == smPreview) {
+    previewWatch = Windows().CreateTimer([this] {
+      if (!Windows().ForeignWindowRect(ParentWindow).IsEmpty()) return;
+      ZLOG("preview window %u is gone", static_cast<unsigned>(ParentWindow));
+      previewWatch->SetEnabled(false);
+      Close();
+    });
+    previewWatch->SetInterval(1000);
+    previewWatch->SetEnabled(true);
+  }
+  if (StartMode == smRunAsExe) {
+    Window().SetPopupMenu({{"Settings", [this] { Settings1Click(); }}, {"Exit", [this] { Exit1Click(); }}});
+  }
+
+  // The password grace period counts from the start of the show.
+  UserSettings->StartTick = platform::Current().system->TickCount();
+  HookId = Window().InstallFilter(CloseEventFilter(StartMode, UserSettings));
+
+  if (StartMode == smRun) Windows().SetCursorPos({0, 0});
+  const gfx::Point cursor = Windows().CursorPos();
+  UserSettings->StartCursorPos = {cursor.x, cursor.y};
+  ZLOG("Main form Init Pos %d ,%d", cursor.x, cursor.y);
+  Window().SetCaption(Title);
+}
+
+// The application has no hidden window of its own whose taskbar button would need hiding.
+void Tfmain::FormShow() {}
+
+void Tfmain::FormDestroy() {
+  if (HookId != 0) Window().RemoveFilter(HookId);
+  HookId = 0;
+}
+
+void Tfmain::PlaceWindow(TStartMode mode) {
+  std::int32_t left = 0, top = 0, width = 800, height = 600;
+  switch (mode) {
+    case smPreview: {
+      // The form was made a child of the preview window when it was created.
+      const gfx::Rect preview = Windows().ForeignWindowRect(ParentWindow);
+      if (!preview.IsEmpty()) {
+        width = preview.Width();
+        height = preview.Height();
+      }
+      Window().SetBounds(gfx::Rect::FromSize(0, 0, width, height));
+      Window().SetVisible(true);
+      break;
+    }
+    case smRun:
+    case smRunAsExe:
+      ZLOG("show on screen %d", UserSettings->ShowOnScreen);
+      GetScreenRect(UserSettings->ShowOnScreen, left, top, width, height);
+      Window().SetBounds(gfx::Rect::FromSize(left, top, width, height));
+      if (mode == smRun) Window().SetFullScreen(true);
+      break;
+    default:
+      break;
+  }
+}
+
+// Only a show on the first monitor or on the whole virtual screen covers the panel. Under
+// X11 the full-screen window lies above any panel, so there is nothing to hide.
+void Tfmain::HideTaskbar() {
+  if (UserSettings->ShowOnScreen >= 2) return;
+}
+
+void Tfmain::RestoreTaskbar() {
+  if (UserSettings->ShowOnScreen >= 2) return;
+}
+
+void Tfmain::ShowMedia() {
+  if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
+  // A video on screen is stopped here once videos play.
+
+  Showing = false;
+  ZLOG("Media Count = %d", CurrentMedium.GetCount());
+  ZLOG("Media name = %s", CurrentMedium.filename.c_str());
+  const int type = CurrentMedium.mediatype;
+  bool shown = false;
+  switch (type) {
+    case kPicture:
+      shown = ShowPicture();
+      break;
+    case kFlash:
+      break;
+    case kVideo:
+      ZLOG("Play a video movie");
+      shown = PlayVideo();
+      break;
+    default:
+      ZLOG("Unknow Media type %d", type);
+      break;
+  }
+  Showing = true;
+
+  const bool changed = PrevMediaType != type;
+  if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->Window().SetVisible(!changed);
+  PrevMediaType = type;
+  CurrentName = CurrentMedium.filename;
+  // The medium's music switch and its bound sound come in here with background music.
+  SoundPlaying = false;
+
+  if (shown) {
+    SkippedInARow = 0;
+  } else {
+    SkipMedium();
+  }
+}
+
+bool Tfmain::ShowPicture() {
+  try {
+    if (!ImagePlayer) ImagePlayer = CreatePlayer(*this, StartMode, &Media, ProjectSettings, UserSettings);
+    ImagePlayer->ShowPicture(&CurrentMedium);
+    return true;
+  } catch (const std::exception& error) {
+    // A message box could hide under the full-screen show and hold it; the log keeps it.
+    ZLOG("%s", error.what());
+    return false;
+  }
+}
+
+// Videos need the video player form; without it a video shows nothing, like a Flash medium.
+bool Tfmain::PlayVideo() { return false; }
+
+// Nothing will report the end of this medium: it is passed like a shown one, after the show
+// interval. Once two whole passes have shown nothing the show stays where it is, rather than
+// spinning through a project that has nothing to show.
+void Tfmain::SkipMedium() {
+  ++SkippedInARow;
+  if (SkippedInARow >= 2 * std::max(CurrentMedium.GetCount(), 1)) return;
+  Windows().PostMessage(Handle(), {platform::MSG_MEDIUM_DONE, 0, 0});
+}
+
+std::optional<std::intptr_t> Tfmain::FormProcedure(const platform::Message& message) {
+  switch (message.id) {
+    case platform::MSG_MEDIUM_DONE:
+      OnMediumDone();
+      return 0;
+    case platform::MSG_SOUND_DONE:
+      OnSoundDone();
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+void Tfmain::OnMediumDone() {
+  Showing = false;
+  if (SoundPlaying) return;
+  ZLOG("Show Next media file");
+  ScheduleNext();
+}
+
+void Tfmain::OnSoundDone() {
+  SoundPlaying = false;
+  if (!Showing) ScheduleNext();
+}
+
+void Tfmain::ScheduleNext() {
+  const int seconds = ProjectSettings->showinterval;
+  if (seconds <= 0) {
+    timer1Timer();
+    return;
+  }
+  if (NextArmed) return;
+  timer1->SetInterval(static_cast<std::uint32_t>(seconds) * 1000u);
+  timer1->SetEnabled(true);
+  NextArmed = true;
+}
+
+void Tfmain::timer1Timer() {
+  if (Busy) {
+    // Without an interval no timer comes back for this step; it is taken when Busy ends.
+    if (ProjectSettings->showinterval <= 0) NextPending = true;
+    return;
+  }
+  if (ProjectSettings->showinterval > 0) {
+    timer1->SetEnabled(false);
+    NextArmed = false;
+  }
+  CurrentMedium.Advance(ProjectSettings->brandomshow);
+  ShowMedia();
+}
+
+void Tfmain::timer3Timer() {
+  timer3->SetEnabled(false);
+  ZLOG("Maximum run time reached");
+  Close();
+}
+
+void Tfmain::watch_close_event_timerTimer() {
+  watch_close_event_timer->SetEnabled(false);
+  UserSettings->CloseEventsArmed = true;
+}
+
+void Tfmain::Settings1Click() {
+  Window().SendToBack();
+  const gfx::Rect bounds = Window().Bounds();
+  Window().SetBounds(gfx::Rect::FromSize(0, 0, bounds.Width(), bounds.Height()));
+  Busy = true;
+  Windows().ProcessMessages();
+  if (ShowSettingsDialog) ShowSettingsDialog();
+  // A close accepted while the dialog was open keeps the show stopped.
+  if (Closed) return;
+  Busy = false;
+  if (NextPending) {
+    NextPending = false;
+    timer1Timer();
+  }
+}
+
+void Tfmain::Exit1Click() { Close(); }
+
+bool Tfmain::FormCloseQuery() {
+  ZLOG("Close Query");
+  const bool canClose = CloseAllowed(StartMode, *UserSettings, Handle());
+  if (canClose) Busy = true;
+  ZLOG("CanClose : %s", canClose ? "yes" : "no");
+  return canClose;
+}
+
+void Tfmain::FormClose() {
+  if (Closed) return;
+  Closed = true;
+  RestoreTaskbar();
+  if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
+  // The video players, the sound players and their temporary files are let go here once
+  // they exist.
+  platform::Current().system->SetScreenSaverRunning(false);
+  if (StartMode != smPreview) timer3->SetEnabled(false);
+}

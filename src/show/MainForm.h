@@ -1,0 +1,122 @@
+#pragma once
+// The one window of a show: it walks through the project's media, hands each picture to the
+// picture player, waits the show interval after the player reports the end and moves on. It
+// also places itself for the start mode and carries the input watcher that ends the run.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ScreensaverApp.h"
+#include "project/Media.h"
+#include "project/MediaSetting.h"
+#include "show/Form.h"
+
+class Tfmain;
+
+// What the main form needs of the form that shows pictures (TfImageSlideShowPlayer). It is a
+// child window of the main form and reports MSG_MEDIUM_DONE to it.
+class CPicturePlayer {
+ public:
+  virtual ~CPicturePlayer() = default;
+  // Throws Exception when the picture cannot be composed.
+  virtual void ShowPicture(CMediaSetting* settings) = 0;
+  virtual void StopTransition() = 0;
+  virtual platform::Window& Window() = 0;
+};
+
+// Makes the picture player at the first picture; empty makes the real one.
+using PicturePlayerFactory =
+    std::function<std::unique_ptr<CPicturePlayer>(Tfmain& owner, TStartMode startMode, CMedia* media,
+                                                  CZemraGlobeSettings* projectSettings,
+                                                  CSaverSettings* userSettings)>;
+
+class Tfmain : public TForm {
+ public:
+  // The values of `mediatype`.
+  static constexpr int kPicture = 0;
+  static constexpr int kFlash = 1;
+  static constexpr int kVideo = 2;
+
+  // Takes the start mode, the parent window and the project objects of `app`, which must
+  // outlive the form, and runs FormCreate: the form is placed and the first medium shown.
+  explicit Tfmain(CScreensaverApp& app, PicturePlayerFactory createPlayer = {});
+  ~Tfmain() override;
+
+  // Shows the form and runs FormShow (a preview child shows itself when it is placed).
+  void Show();
+
+  // The "Settings" item of the popup menu runs this between moving the form away and going
+  // on with the show; empty does nothing.
+  std::function<void()> ShowSettingsDialog;
+
+  void ShowMedia();
+  void ScheduleNext();
+  void OnMediumDone();
+  void OnSoundDone();
+  void Settings1Click();
+  void Exit1Click();
+
+  bool IsBusy() const { return Busy; }
+  bool IsShowing() const { return Showing; }
+  bool IsNextArmed() const { return NextArmed; }
+  int GetPrevMediaType() const { return PrevMediaType; }
+  const std::string& GetCurrentName() const { return CurrentName; }
+  const CMediaSetting& GetCurrentMedium() const { return CurrentMedium; }
+  CPicturePlayer* GetImagePlayer() const { return ImagePlayer.get(); }
+
+ protected:
+  std::optional<std::intptr_t> FormProcedure(const platform::Message& message) override;
+  bool FormCloseQuery() override;
+  void FormClose() override;
+
+ private:
+  static platform::WindowOptions OptionsFor(const CScreensaverApp& app);
+
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void PlaceWindow(TStartMode mode);
+  bool ShowPicture();
+  bool PlayVideo();
+  void SkipMedium();
+  void HideTaskbar();
+  void RestoreTaskbar();
+  void timer1Timer();
+  void timer3Timer();
+  void watch_close_event_timerTimer();
+
+  TStartMode StartMode;
+  std::uint32_t ParentWindow;
+  std::string Title;
+  TSQLiteDB* Database;
+  TScrFile* Container;
+  CSaverSettings* UserSettings;
+  CZemraGlobeSettings* ProjectSettings;
+  PicturePlayerFactory CreatePlayer;
+
+  CMedia Media;
+  CMediaSetting CurrentMedium;
+  std::unique_ptr<CPicturePlayer> ImagePlayer;
+
+  std::unique_ptr<platform::Timer> timer1;
+  std::unique_ptr<platform::Timer> timer3;
+  std::unique_ptr<platform::Timer> watch_close_event_timer;
+  // A preview ends with the window it plays in, as a child window does.
+  std::unique_ptr<platform::Timer> previewWatch;
+  int HookId = 0;
+
+  int PrevMediaType = -1;
+  std::string CurrentName;
+  bool Showing = false;
+  bool SoundPlaying = false;
+  bool NextArmed = false;
+  bool Busy = false;
+  bool Closed = false;
+  // A step to the next medium that came due while busy, with no show interval to wait for.
+  bool NextPending = false;
+  // Media in a row that showed nothing; a whole pass of them ends the skipping.
+  int SkippedInARow = 0;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The 161 transition effects by index: the stored name the settings dialog lists, and the
+// routine with its parameters that the engine runs.
+
+#include <cstdint>
+
+class CTransitionEffects;
+
+inline constexpr int kEffectCount = 161;
+
+// The parameters of one catalogue row, read by the routine as its family defines them
+// (the Band routines take the band width in `a`).
+struct EffectArgs {
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  std::int32_t c = 0;
+};
+
+using EffectRoutine = void (*)(CTransitionEffects& fx, const EffectArgs& args);
+
+// How an effect ends: with nothing more; with the whole frame after its steps, also after an
+// early stop (Always); or with the whole frame as its last regular step, which an early stop
+// skips (Last). The dispatcher makes these copies, the routines do not.
+enum class EffectClose : std::uint8_t { None, Always, Last };
+
+struct EffectRow {
+  int index;
+  const char* name;
+  EffectRoutine routine;  // null until the family's routines are written
+  EffectArgs args;
+  EffectClose close;
+};
+
+// The row of an index 0..160; null outside.
+const EffectRow* FindEffect(int index);
+// The stored name of an index 0..160; null outside.
+const char* EffectName(int index);
+
+// Runs the effect of `index` on a prepared engine: -1 shows the frame at once, 0..160 run
+// their row, and any other index leaves the start picture on the window.
+void RunEffect(CTransitionEffects& fx, int index);

@@ -1,0 +1,188 @@
+#include "transitions/TransitionEffects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/FileLog.h"
+#include "gfx/BitBlt.h"
+#include "picture/ComPicture.h"
+#include "platform/Services.h"
+#include "transitions/EffectCatalogue.h"
+
+namespace {
+
+gfx::Bitmap* PixelsOf(CComPicture* picture) {
+  return picture != nullptr && picture->Bitmap ? &picture->Bitmap->Pixels : nullptr;
+}
+
+const gfx::Bitmap* PixelsOf(const CComPicture* picture) {
+  return picture != nullptr && picture->Bitmap ? &picture->Bitmap->Pixels : nullptr;
+}
+
+// Up to this many pieces a step's change is presented exactly; beyond it, as the 16 x 16
+// tiles it touches. A ragged front of narrow bands is thousands of rectangles, and a window
+// system repaints one large rectangle faster than many small ones.
+constexpr std::size_t kExactPieces = 64;
+constexpr std::int32_t kTile = 16;
+
+// The tiles touched by `rects`, as few rectangles, cut to their common bounding box.
+gfx::Region CoarseArea(const std::vector<gfx::Rect>& rects, const gfx::Region& region) {
+  gfx::Rect box = region.BoundingBox();
+  for (const gfx::Rect& r : rects) box = box.United(r);
+  const std::int32_t columns = (box.Width() + kTile - 1) / kTile;
+  const std::int32_t rows = (box.Height() + kTile - 1) / kTile;
+  std::vector<std::uint8_t> touched(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  auto mark = [&](const gfx::Rect& r) {
+    const std::int32_t x0 = (r.left - box.left) / kTile, x1 = (r.right - 1 - box.left) / kTile;
+    const std::int32_t y0 = (r.top - box.top) / kTile, y1 = (r.bottom - 1 - box.top) / kTile;
+    for (std::int32_t ty = y0; ty <= y1; ++ty)
+      std::fill_n(touched.begin() + std::ptrdiff_t(ty) * columns + x0, x1 - x0 + 1, std::uint8_t{1});
+  };
+  for (const gfx::Rect& r : rects) mark(r);
+  for (const gfx::Rect& r : region) mark(r);
+
+  std::vector<gfx::Rect> runs;
+  for (std::int32_t ty = 0; ty < rows; ++ty) {
+    const std::uint8_t* row = touched.data() + std::ptrdiff_t(ty) * columns;
+    for (std::int32_t tx = 0; tx < columns;) {
+      if (row[tx] == 0) {
+        ++tx;
+        continue;
+      }
+      const std::int32_t start = tx;
+      while (tx < columns && row[tx] != 0) ++tx;
+      runs.push_back(gfx::Rect{box.left + start * kTile, box.top + ty * kTile, box.left + tx * kTile,
+                               box.top + (ty + 1) * kTile}
+                         .Intersected(box));
+    }
+  }
+  return gfx::Region::FromRects(runs);
+}
+
+}  // namespace
+
+unsigned CTransitionEffects::TimeSeed() { return static_cast<unsigned>(std::time(nullptr)); }
+
+void CTransitionEffects::Prepare(const TransitionRequest& request) {
+  Window = request.Window;
+  Left = request.Left;
+  Top = request.Top;
+  // A speed of 0 is what the settings dialog stores; it would make no progress at all.
+  Speed = request.Speed < 1 ? kDefaultSpeed : std::min(request.Speed, kMaxSpeed);
+  StartPicture = request.StartPicture;
+  NewPicture = request.NewPicture;
+  ScreenCopy = request.ScreenCopy;
+  Thread = request.Thread;
+  EffectIndex = request.EffectIndex;
+  NoEffect = !request.UseEffect;
+  Width = NewPicture != nullptr ? NewPicture->Width() : 0;
+  Height = NewPicture != nullptr ? NewPicture->Height() : 0;
+  ScreenWidth = ScreenCopy != nullptr ? ScreenCopy->Width() : 0;
+  ScreenHeight = ScreenCopy != nullptr ? ScreenCopy->Height() : 0;
+  stopped_ = false;
+  changedRects_.clear();
+  changedRegion_ = {};
+}
+
+void CTransitionEffects::Play() {
+  std::srand(Seed());
+  CopyToScreen(0, 0, ScreenWidth, ScreenHeight, StartPicture, 0, 0);
+  ZLOG("begin a transition show , transition effect index = %d ", EffectIndex);
+  RunEffect(*this, NoEffect ? -1 : EffectIndex);
+  Flush();
+  ZLOG("end a transition show");
+}
+
+bool CTransitionEffects::IsTerminated() {
+  if (platform::WindowSystem* windows = platform::Current().windows) windows->ProcessMessages();
+  return Thread != nullptr && Thread->Terminated();
+}
+
+void CTransitionEffects::CopyToScreen(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                      const CComPicture* picture, std::int32_t sx, std::int32_t sy) {
+  gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  const gfx::Bitmap* source = PixelsOf(picture);
+  if (screen == nullptr || source == nullptr) return;
+  gfx::BitBlt(*screen, x, y, w, h, *source, sx, sy, gfx::Rop::SrcCopy);
+  // What BitBlt drew: the block cut to the source and to the screen.
+  const gfx::Rect drawn = gfx::Rect::FromSize(x, y, w, h)
+                              .Intersected(source->Bounds().Translated(x - sx, y - sy))
+                              .Intersected(screen->Bounds());
+  Touched(drawn);
+}
+
+void CTransitionEffects::RevealRect(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  const gfx::Rect part = gfx::Rect::FromSize(sx, sy, w, h).Intersected({0, 0, Width, Height});
+  if (part.IsEmpty()) return;
+  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), NewPicture, part.left, part.top);
+}
+
+void CTransitionEffects::RevealRegion(const gfx::Region& region) {
+  gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  const gfx::Bitmap* frame = PixelsOf(NewPicture);
+  if (screen == nullptr || frame == nullptr) return;
+  gfx::Region clip = gfx::Region::Combine(region, gfx::Region(frame->Bounds()), gfx::RegionOp::And);
+  clip.Offset(Left, Top);
+  clip = gfx::Region::Combine(clip, gfx::Region(screen->Bounds()), gfx::RegionOp::And);
+  if (clip.IsEmpty()) return;
+  gfx::CopyThroughRegion(*screen, *frame, clip, Left, Top);
+  Touched(clip);
+}
+
+void CTransitionEffects::RevealShifted(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                                       std::int32_t sx, std::int32_t sy) {
+  if (w <= 0 || h <= 0) return;
+  // The destination cut to the frame, and to where the source block lies inside the frame.
+  const gfx::Rect target = gfx::Rect::FromSize(dx, dy, w, h)
+                               .Intersected({0, 0, Width, Height})
+                               .Intersected(gfx::Rect{0, 0, Width, Height}.Translated(dx - sx, dy - sy));
+  if (target.IsEmpty()) return;
+  CopyToScreen(Left + target.left, Top + target.top, target.Width(), target.Height(), NewPicture,
+               sx + (target.left - dx), sy + (target.top - dy));
+}
+
+void CTransitionEffects::ShowAtOnce() { RevealRect(0, 0, Width, Height); }
+
+void CTransitionEffects::SetStretchMode(int mode) {
+  if (ScreenCopy != nullptr && ScreenCopy->Bitmap) ScreenCopy->Bitmap->Canvas.StretchMode = mode;
+}
+
+bool CTransitionEffects::EndStep(std::uint32_t delay) {
+  Flush();
+  if (IsTerminated()) {
+    stopped_ = true;
+    return false;
+  }
+  if (StepPause) {
+    StepPause(delay);
+  } else if (platform::WindowSystem* windows = platform::Current().windows) {
+    windows->Sleep(delay);
+  }
+  return true;
+}
+
+void CTransitionEffects::Touched(const gfx::Rect& rect) {
+  if (!rect.IsEmpty()) changedRects_.push_back(rect);
+}
+
+void CTransitionEffects::Touched(const gfx::Region& region) {
+  changedRegion_ = gfx::Region::Combine(changedRegion_, region, gfx::RegionOp::Or);
+}
+
+void CTransitionEffects::Flush() {
+  if (changedRects_.empty() && changedRegion_.IsEmpty()) return;
+  if (Window != nullptr) {
+    if (changedRegion_.IsEmpty() && changedRects_.size() == 1) {
+      Window->Present(changedRects_.front());
+    } else if (changedRects_.size() + changedRegion_.Rects().size() <= kExactPieces) {
+      Window->Present(gfx::Region::Combine(gfx::Region::FromRects(changedRects_), changedRegion_,
+                                           gfx::RegionOp::Or));
+    } else {
+      Window->Present(CoarseArea(changedRects_, changedRegion_));
+    }
+  }
+  changedRects_.clear();
+  changedRegion_ = {};
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The engine of one transition run: it copies the request, shows the start picture, runs the
+// effect the index names and reveals the new frame step by step.
+//
+// Drawing goes into ScreenCopy's bitmap, which is the surface of the player's window; what a
+// step changed is collected and presented to the window once, at the end of the step. The
+// effect routines see only the primitives below and work in frame coordinates (0..Width,
+// 0..Height); the engine moves everything by (Left, Top).
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gfx/Rect.h"
+#include "gfx/Region.h"
+#include "transitions/TransitionRequest.h"
+
+class CComPicture;
+
+class CTransitionEffects {
+ public:
+  CTransitionEffects() = default;
+  ~CTransitionEffects() = default;
+  CTransitionEffects(const CTransitionEffects&) = delete;
+  CTransitionEffects& operator=(const CTransitionEffects&) = delete;
+
+  // The speed a request below 1 stands for: the default speed of new user settings.
+  static constexpr std::int32_t kDefaultSpeed = 25;
+  // Wider than any frame: a faster speed would change nothing but the work of bands that
+  // lie past the frame, and the fronts' sums stay well inside 32 bits.
+  static constexpr std::int32_t kMaxSpeed = 1 << 16;
+
+  void Prepare(const TransitionRequest& request);
+  // Shows the start picture, then the effect; GUI thread. The start and end lines go to the log.
+  void Play();
+
+  // Pumps the message queue once, then tells whether the run was asked to stop.
+  bool IsTerminated();
+  bool GetIsTerminated() { return IsTerminated(); }
+  // True once an EndStep found the run terminated; the effect then draws no further step.
+  bool Stopped() const { return stopped_; }
+
+  // ---- Drawing primitives of the effect routines.
+
+  // Copies the w x h block of `picture` at (sx, sy) to window point (x, y).
+  void CopyToScreen(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CComPicture* picture,
+                    std::int32_t sx, std::int32_t sy);
+  // Shows the w x h block of the new frame at frame point (sx, sy); the part outside the
+  // frame is not drawn, nor is anything for a width or height of 0 or less.
+  void RevealRect(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h);
+  // Shows the new frame wherever `region` (frame coordinates) covers it.
+  void RevealRegion(const gfx::Region& region);
+  // Shows the w x h block of the new frame at (sx, sy) at frame point (dx, dy); what would
+  // land outside the frame, or come from outside the new frame, is not drawn.
+  void RevealShifted(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, std::int32_t sx,
+                     std::int32_t sy);
+  // The whole new frame.
+  void ShowAtOnce();
+  // The stretch mode of the drawing target (kHalftone and friends, ComPicture.h).
+  void SetStretchMode(int mode);
+  // The tail of every step: presents what the step drew, pumps messages, and then either
+  // stops (false: the run was terminated) or waits `delay` milliseconds (true).
+  bool EndStep(std::uint32_t delay);
+
+  // ---- From the request (Prepare).
+
+  platform::Window* Window = nullptr;
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  // Pixels per step for the effects that follow the configured speed; 1..kMaxSpeed.
+  std::int32_t Speed = kDefaultSpeed;
+  CComPicture* StartPicture = nullptr;
+  CComPicture* NewPicture = nullptr;
+  CComPicture* ScreenCopy = nullptr;
+  TSlideShowThread* Thread = nullptr;
+  std::int32_t EffectIndex = -1;
+  bool NoEffect = false;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t ScreenWidth = 0;
+  std::int32_t ScreenHeight = 0;
+
+  // The seed of the run's pseudo-random numbers: the wall clock's seconds, so that two runs
+  // in the same second draw the same edges. Tests and benchmarks may fix it.
+  unsigned (*Seed)() = TimeSeed;
+  static unsigned TimeSeed();
+  // How a step waits; empty means the window system's Sleep. A benchmark measures the
+  // drawing alone by counting the delays here instead of sleeping them.
+  std::function<void(std::uint32_t delay)> StepPause;
+
+ private:
+  // Adds a window rectangle that the current step changed.
+  void Touched(const gfx::Rect& rect);
+  void Touched(const gfx::Region& region);
+  // Presents what changed since the last call.
+  void Flush();
+
+  std::vector<gfx::Rect> changedRects_;
+  gfx::Region changedRegion_;
+  bool stopped_ = false;
+};

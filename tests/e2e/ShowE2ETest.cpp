@@ -1,0 +1,392 @@
+// The show as a user sees it: the real binary on projects made by the packer, on a private X
+// server under openbox, judged by its log, its temporary folder and the screen's pixels.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/XServer.h"
+#include "platform/Services.h"
+#include "platform/posix/Posix.h"
+#include "project/SaverSettings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kId = "{5E6F7A8B-9C0D-4E1F-8A2B-3C4D5E6F7A8B}";
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// The project's solid background, 0x00BBGGRR as stored, and the two halves of the picture.
+constexpr std::int64_t kBackground = 0x00804020;
+const QRgb kBackgroundRgb = qRgb(0x20, 0x40, 0x80);
+const QRgb kLeftHalf = qRgb(200, 40, 40);
+const QRgb kRightHalf = qRgb(40, 200, 40);
+constexpr int kPictureWidth = 200;
+constexpr int kPictureHeight = 100;
+
+std::vector<std::uint8_t> Png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, width / 2, height, QColor(kLeftHalf));
+  painter.fillRect(width / 2, 0, width - width / 2, height, QColor(kRightHalf));
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return {bytes.begin(), bytes.end()};
+}
+
+bool Near(QRgb actual, QRgb expected, int tolerance = 3) {
+  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
+         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+std::string Hex(QRgb pixel) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", pixel & 0xFFFFFFu);
+  return text;
+}
+
+struct Medium {
+  std::string name;
+  std::string effects;  // the medium's own effect list, walked in order
+};
+
+class ShowE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    server_ = new std::optional<zt::Spawned>;
+    manager_ = new std::optional<zt::Spawned>;
+    display_ = zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    // Keys and mouse must reach the show under a window manager, as on a desktop.
+    if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
+  }
+
+  static void TearDownTestSuite() {
+    delete manager_;
+    delete server_;
+    manager_ = server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"/usr/bin/openbox", "/usr/bin/xdotool"})
+      ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (scripts/setup installs it)";
+    ASSERT_FALSE(display_.empty()) << "Xvfb or openbox did not start";
+    std::filesystem::create_directory(dir_.File("run"));
+    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
+    saver_ = dir_.File("Saver.scr");
+    zt::WriteText(dir_.File("zemra.log"), "");
+  }
+
+  void TearDown() override {
+    if (HasFailure() && zt::Exists(dir_.File("output.txt")))
+      std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
+  }
+
+  // Every medium is the same picture; `withTitle` adds a white caption at the top centre.
+  void Pack(const std::vector<Medium>& media, int showInterval, bool withTitle = false) {
+    pack::Project project;
+    project.projectId = kId;
+    project.project = {{"projectname", std::string("Harbour")},
+                       {"showinterval", std::int64_t{showInterval}},
+                       {"imageshowsize", std::int64_t{0}},
+                       {"hasimagemedia", std::int64_t{1}}};
+    for (const Medium& medium : media) {
+      const int blob = project.AddBlob(Png(kPictureWidth, kPictureHeight));
+      project.tables["media"].push_back({{"name", medium.name}, {"media", std::int64_t{blob}}});
+      pack::Row row = {{"filename", medium.name},     {"mediatype", std::int64_t{0}},
+                       {"effect", medium.effects},    {"RandomInEffect", std::int64_t{0}},
+                       {"bgsolid", std::int64_t{1}},  {"solidcolor", kBackground}};
+      if (withTitle) {
+        row.emplace_back("UsePictureTitle", std::int64_t{1});
+        row.emplace_back("title", std::string("ZEMRA ZEMRA"));
+        row.emplace_back("PictureTitleFontColor", std::int64_t{0xFFFFFF});
+        row.emplace_back("TitleLocation", std::int64_t{0});
+      }
+      project.tables["setting"].push_back(std::move(row));
+    }
+    pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
+  }
+
+  // The user's choices, written where the show reads them.
+  void SaveUserSettings(CSaverSettings settings) {
+    const platform::Services previous = platform::Current();
+    auto store = platform::posix::CreateFileSettingsStore(dir_.File("config"));
+    platform::Services only;
+    only.settings = store.get();
+    platform::Install(only);
+    settings.SetKey(kId);
+    const int result = settings.Save();
+    platform::Install(previous);
+    ASSERT_EQ(result, 0);
+  }
+
+  std::unique_ptr<zt::Spawned> Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{saver_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    zt::SpawnOptions options;
+    options.display = display_;
+    options.unset = {"QT_QPA_PLATFORM"};
+    options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
+    options.outputFile = dir_.File("output.txt");
+    return std::make_unique<zt::Spawned>(argv, options);
+  }
+
+  // The message part of every complete log line.
+  std::vector<std::string> Log() const {
+    const std::string text = zt::ReadText(dir_.File("zemra.log"));
+    std::vector<std::string> messages;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) break;
+      const std::string line = text.substr(start, end - start);
+      const std::size_t cut = line.rfind("] : ");
+      messages.push_back(cut == std::string::npos ? line : line.substr(cut + 4));
+      start = end + 2;
+    }
+    return messages;
+  }
+
+  int Count(const std::string& prefix) const {
+    const auto log = Log();
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
+  }
+
+  bool WaitForLog(const std::string& prefix, int count = 1, std::chrono::milliseconds limit = 20s) const {
+    return zt::WaitFor([&] { return Count(prefix) >= count; }, limit);
+  }
+
+  std::string ProjectFolder() const { return dir_.File("run/zemra/") + kId; }
+
+  bool Move(int x, int y) { return zt::Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, display_); }
+  bool Key(const std::string& key) { return zt::Xdotool({"key", key}, display_); }
+
+  // Screenshots until `ready` holds for one of them; that one, or the last.
+  QImage ShotWhen(const std::function<bool(const QImage&)>& ready) const {
+    QImage shot;
+    zt::WaitFor(
+        [&] {
+          shot = zt::Screenshot(display_);
+          return !shot.isNull() && ready(shot);
+        },
+        15s);
+    return shot;
+  }
+
+  static inline std::optional<zt::Spawned>* server_ = nullptr;
+  static inline std::optional<zt::Spawned>* manager_ = nullptr;
+  static inline std::string display_;
+  zt::TempDir dir_;
+  std::string saver_;
+};
+
+// Each medium walks its own effect list; the media wrap around after the last. A SIGTERM
+// ends the run like a close and the project folder goes with it.
+TEST_F(ShowE2E, MediaFollowInOrderEachWithItsNextEffect) {
+  Pack({{"a.png", "0;1;"}, {"b.png", "2;3;"}, {"c.png", "4;"}}, 1);
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("Media name = ", 4, 60s)) << "the show did not come round to the first medium again";
+  ASSERT_TRUE(WaitForLog("begin a transition show", 4));
+  EXPECT_TRUE(zt::Exists(ProjectFolder() + "/setting.tmp"));
+  EXPECT_EQ(show->Stop(10s), 0);
+
+  const auto log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "start mode : Normal or Press Preview button!"), log.end());
+  std::vector<std::string> walk;
+  for (const std::string& m : log) {
+    for (const char* prefix : {"Media name = ", "begin a transition show", "end a transition show"})
+      if (m.rfind(prefix, 0) == 0) walk.push_back(m);
+  }
+  auto begin = [](int index) {
+    return "begin a transition show , transition effect index = " + std::to_string(index) + " ";
+  };
+  const std::vector<std::string> expected = {
+      "Media name = a.png", begin(0), "end a transition show",  //
+      "Media name = b.png", begin(2), "end a transition show",  //
+      "Media name = c.png", begin(4), "end a transition show",  //
+      "Media name = a.png", begin(1)};
+  ASSERT_GE(walk.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(walk.begin(), walk.begin() + expected.size()), expected);
+  EXPECT_EQ(log.back(), "----------------------------End-------------------------------");
+  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+// imageshowsize 0 keeps the picture's size and centres it on the solid background; the title
+// caption is painted over the frame at the top.
+TEST_F(ShowE2E, PictureSitsCentredOnTheSolidBackground) {
+  Pack({{"a.png", "0;"}}, 30, true);
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("end a transition show"));
+  const int left = (kScreenWidth - kPictureWidth) / 2, top = (kScreenHeight - kPictureHeight) / 2;
+  const int right = left + kPictureWidth, bottom = top + kPictureHeight, middle = left + kPictureWidth / 2;
+  const QImage shot = ShotWhen([&](const QImage& s) {
+    return Near(s.pixel(left + 1, top + 1), kLeftHalf) && Near(s.pixel(right - 2, bottom - 2), kRightHalf);
+  });
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_EQ(shot.size(), QSize(kScreenWidth, kScreenHeight));
+
+  struct Probe {
+    int x, y;
+    QRgb expected;
+  };
+  const Probe probes[] = {
+      // Inside, by each corner: the two halves where they belong.
+      {left, top, kLeftHalf}, {left, bottom - 1, kLeftHalf}, {middle - 1, top, kLeftHalf},
+      {middle, bottom - 1, kRightHalf}, {right - 1, top, kRightHalf}, {right - 1, bottom - 1, kRightHalf},
+      // One pixel outside each edge.
+      {left - 1, top + 50, kBackgroundRgb}, {right, top + 50, kBackgroundRgb},
+      {left + 50, top - 1, kBackgroundRgb}, {right - 50, bottom, kBackgroundRgb},
+      // The screen's corners.
+      {0, 0, kBackgroundRgb}, {kScreenWidth - 1, 0, kBackgroundRgb},
+      {0, kScreenHeight - 1, kBackgroundRgb}, {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
+  for (const Probe& p : probes) {
+    const int tolerance = p.expected == kBackgroundRgb ? 0 : 3;
+    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
+        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
+  }
+  int captionPixels = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) captionPixels += Near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
+  EXPECT_GT(captionPixels, 20) << "no title caption at the top of the frame";
+  EXPECT_EQ(show->Stop(10s), 0);
+}
+
+// Under openbox too the pointer reaches the show. A move beyond the threshold in the first two
+// seconds is seen but closes nothing; the same move afterwards ends the run.
+TEST_F(ShowE2E, MouseMoveClosesOnlyAfterTheFirstTwoSeconds) {
+  Pack({{"a.png", "0;"}}, 30);
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("begin a transition show"));
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Move(100, 100));
+  ASSERT_TRUE(WaitForLog("Now 100 ,100", 1, 5s)) << "the show did not see the pointer move";
+  // Back inside the threshold, so that nothing but the next move can close the run.
+  ASSERT_TRUE(Move(5, 5));
+  std::this_thread::sleep_until(started + 3s);
+  EXPECT_TRUE(show->Running()) << "an early move ended the run";
+  EXPECT_EQ(Count("Close Event"), 0);
+
+  ASSERT_TRUE(Move(100, 100));
+  EXPECT_EQ(show->Wait(15s), std::optional<int>(0)) << "the move did not end the run";
+  const auto log = Log();
+  EXPECT_EQ(Count("Close Event"), 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Close Event : WM_MOUSEMOVE_A"), log.end());
+  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+// Only the close key closes when it is the one close event chosen; other characters do not.
+TEST_F(ShowE2E, OnlyTheCloseKeyClosesWhenItAloneIsChosen) {
+  CSaverSettings settings;
+  settings.CloseOnAnyEvent = 0;
+  settings.CloseOnMouseMove = 0;
+  settings.CloseOnLeftClick = 0;
+  settings.CloseOnRightClick = 0;
+  settings.CloseOnDoubleClick = 0;
+  settings.CloseOnKey = 1;
+  settings.CloseKey = 'q';
+  SaveUserSettings(settings);
+  Pack({{"a.png", "0;"}}, 30);
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("begin a transition show"));
+  std::this_thread::sleep_for(3s);
+
+  ASSERT_TRUE(Key("x"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(show->Running()) << "a key other than the close key ended the run";
+  EXPECT_EQ(Count("Close Event"), 0);
+
+  ASSERT_TRUE(Key("q"));
+  EXPECT_EQ(show->Wait(15s), std::optional<int>(0)) << "the close key did not end the run";
+  const auto log = Log();
+  EXPECT_EQ(Count("Close Event"), 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Close Event : WM_CHAR"), log.end());
+  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+// The preview plays inside the other program's window, background and picture, and leaves
+// the captions out.
+TEST_F(ShowE2E, PreviewPlaysInsideTheForeignWindowWithoutCaptions) {
+  Pack({{"a.png", "0;"}}, 30, true);
+  zt::ForeignWindow host(display_, gfx::Rect::FromSize(100, 120, 240, 160));
+  ASSERT_TRUE(host.ShowAndWait(20s));
+  const gfx::Rect area = host.RootRect();
+  ASSERT_EQ(area.Width(), 240);
+  ASSERT_EQ(area.Height(), 160);
+  auto show = Start({"/p", std::to_string(host.Id())});
+  ASSERT_TRUE(WaitForLog("end a transition show"));
+
+  const gfx::Rect picture = gfx::Rect::FromSize(area.left + (area.Width() - kPictureWidth) / 2,
+                                                area.top + (area.Height() - kPictureHeight) / 2,
+                                                kPictureWidth, kPictureHeight);
+  const QImage shot = ShotWhen([&](const QImage& s) {
+    return Near(s.pixel(picture.left + 1, picture.top + 1), kLeftHalf) &&
+           s.pixel(area.left, area.top) == s.pixel(area.right - 1, area.bottom - 1);
+  });
+  ASSERT_FALSE(shot.isNull());
+  int wrong = 0;
+  std::string first;
+  const int middle = picture.left + kPictureWidth / 2;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const QRgb expected = !picture.Contains(x, y) ? kBackgroundRgb : x < middle ? kLeftHalf : kRightHalf;
+      if (Near(shot.pixel(x, y), expected, expected == kBackgroundRgb ? 0 : 3)) continue;
+      if (wrong++ == 0)
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(shot.pixel(x, y)) + ", not " +
+                Hex(expected);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "the window area differs from background and picture, first at " << first;
+  // Nothing of the show outside the window.
+  for (const auto& [x, y] : {std::pair{area.left - 2, area.top + 80}, std::pair{area.right + 1, area.top + 80},
+                             std::pair{area.left + 120, area.bottom + 1}}) {
+    EXPECT_NE(shot.pixel(x, y) & 0xFFFFFFu, kBackgroundRgb & 0xFFFFFFu) << "(" << x << ", " << y << ")";
+  }
+  const auto log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "start mode : Preview in small screen"), log.end());
+  EXPECT_EQ(show->Stop(10s), 0);
+  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+// A second full-screen run of the project ends at once and leaves the first one, and the
+// folder it works in, alone.
+TEST_F(ShowE2E, SecondRunEndsAtOnceAndTheFirstGoesOn) {
+  Pack({{"a.png", "0;"}}, 1);
+  auto first = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("begin a transition show"));
+
+  auto second = Start({"/s"});
+  EXPECT_EQ(second->Wait(20s), std::optional<int>(0)) << "the second run did not end by itself";
+  EXPECT_EQ(Count("start mode : "), 1);
+  EXPECT_EQ(Count("----------------------------End"), 1);
+  EXPECT_TRUE(zt::Exists(ProjectFolder() + "/setting.tmp")) << "the second run took the first one's folder";
+
+  const int shown = Count("begin a transition show");
+  EXPECT_TRUE(WaitForLog("begin a transition show", shown + 1)) << "the first run stopped showing";
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(first->Stop(10s), 0);
+  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+}  // namespace

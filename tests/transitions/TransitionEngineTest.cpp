@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/FileLog.h"
+#include "project/MediaSetting.h"
+#include "transitions/EffectCatalogue.h"
+#include "transitions/TransitionStage.h"
+
+namespace {
+
+using zt::TransitionStage;
+
+// The log of one engine run, with logging on.
+class TransitionEngineTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> PlayLogged(TransitionStage& st) {
+    st.env.EnableLog();
+    {
+      CFileLog log;
+      FileLog = &log;
+      st.Engine()->Play();
+      FileLog = nullptr;
+    }
+    std::vector<std::string> lines = st.env.LogLines();
+    // Begin and End markers of the log file itself are not the engine's.
+    lines.erase(lines.begin());
+    lines.pop_back();
+    return lines;
+  }
+
+  static bool All(const std::vector<bool>& v, bool value) {
+    return std::all_of(v.begin(), v.end(), [value](bool b) { return b == value; });
+  }
+};
+
+std::string BeginLine(int index) {
+  return "begin a transition show , transition effect index = " + std::to_string(index) + " ";
+}
+
+TEST_F(TransitionEngineTest, NoEffectShowsTheFrameAtOnceAndLogsTheRequestedIndex) {
+  struct Case {
+    int index;
+    bool useEffect;
+  } cases[] = {{-1, true}, {5, false}, {160, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    TransitionStage st(60, 40, 30, 20, 10, 12);
+    st.start.FillRect({0, 0, 60, 40}, 0x00112233);
+    st.request.EffectIndex = c.index;
+    st.request.UseEffect = c.useEffect;
+    EXPECT_EQ(PlayLogged(st), (std::vector<std::string>{BeginLine(c.index), "end a transition show"}));
+    EXPECT_TRUE(st.delays.empty());
+    EXPECT_TRUE(All(st.Revealed(), true));
+    EXPECT_TRUE(st.OutsideFrameUntouched());
+    EXPECT_TRUE(st.WindowShowsCopy());
+  }
+}
+
+TEST_F(TransitionEngineTest, IndexOutsideTheCatalogueLeavesTheStartPicture) {
+  for (int index : {161, -2, 100000}) {
+    SCOPED_TRACE(index);
+    TransitionStage st(60, 40, 30, 20, 10, 12);
+    st.start.FillRect({0, 0, 60, 40}, 0x00112233);
+    st.request.EffectIndex = index;
+    EXPECT_EQ(PlayLogged(st), (std::vector<std::string>{BeginLine(index), "end a transition show"}));
+    EXPECT_TRUE(All(st.Revealed(), false));
+    EXPECT_TRUE(st.OutsideFrameUntouched());
+    EXPECT_TRUE(st.WindowShowsCopy());
+  }
+}
+
+// Until a family's routines exist, its indices show the frame at once and say so.
+TEST_F(TransitionEngineTest, IndexWithoutRoutineShowsTheFrameAtOnceWithALogLine) {
+  TransitionStage st(20, 20, 20, 20);
+  st.env.EnableLog();
+  std::vector<int> missing;
+  {
+    CFileLog log;
+    FileLog = &log;
+    for (int index = 0; index < kEffectCount; ++index) {
+      if (FindEffect(index)->routine != nullptr) continue;
+      missing.push_back(index);
+      st.request.EffectIndex = index;
+      st.Engine()->Play();
+      EXPECT_TRUE(All(st.Revealed(), true)) << index;
+    }
+    FileLog = nullptr;
+  }
+  const std::vector<std::string> lines = st.env.LogLines();
+  ASSERT_EQ(lines.size(), 2 + 3 * missing.size());
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    const std::string index = std::to_string(missing[i]);
+    EXPECT_EQ(lines[1 + 3 * i], BeginLine(missing[i]));
+    EXPECT_EQ(lines[2 + 3 * i], "transition effect index = " + index + " has no routine yet, the frame is shown at once");
+    EXPECT_EQ(lines[3 + 3 * i], "end a transition show");
+  }
+}
+
+TEST_F(TransitionEngineTest, SpeedBelowOneMeansTheDefaultSpeed) {
+  for (int speed : {0, -7, 25}) {
+    TransitionStage st(10, 10, 10, 10);
+    st.request.Speed = speed;
+    EXPECT_EQ(st.Engine()->Speed, 25) << speed;
+  }
+}
+
+TEST_F(TransitionEngineTest, PrimitivesDrawOnlyInsideTheFrame) {
+  TransitionStage st(50, 40, 20, 10, 15, 20);
+  auto fx = st.Engine();
+  fx->CopyToScreen(0, 0, 50, 40, &st.start, 0, 0);
+  fx->RevealRect(-5, -5, 10, 10);           // reaches past the top-left corner
+  fx->RevealShifted(15, 5, 10, 10, 0, 0);   // lands partly past the bottom-right corner
+  fx->RevealShifted(10, 0, 5, 5, 18, 8);    // comes partly from outside the new frame
+  fx->RevealRegion(gfx::Region(gfx::Rect{6, -3, 8, 30}));
+  fx->RevealRect(3, 3, 0, 5);
+  EXPECT_TRUE(fx->EndStep(0));
+  EXPECT_TRUE(st.OutsideFrameUntouched());
+  EXPECT_TRUE(st.WindowShowsCopy());
+
+  auto at = [&](int x, int y) { return st.Copy().GetPixel(st.request.Left + x, st.request.Top + y); };
+  EXPECT_EQ(at(4, 4), TransitionStage::NewPixel(4, 4));
+  EXPECT_EQ(at(5, 4), 0u);
+  EXPECT_EQ(at(19, 9), TransitionStage::NewPixel(4, 4));
+  EXPECT_EQ(at(10, 0), TransitionStage::NewPixel(18, 8));
+  EXPECT_EQ(at(11, 1), TransitionStage::NewPixel(19, 9));
+  EXPECT_EQ(at(12, 2), 0u);  // its source would lie past the new frame
+  EXPECT_EQ(at(7, 9), TransitionStage::NewPixel(7, 9));
+  EXPECT_EQ(at(8, 0), 0u);
+}
+
+// The selection rules as a run sees them: the list text picks the index, -1 shows at once.
+TEST_F(TransitionEngineTest, SelectedIndexDrivesTheRun) {
+  int position = -1;
+  std::vector<int> walk;
+  for (int i = 0; i < 4; ++i) walk.push_back(SelectEffect("3;9;", false, position));
+  EXPECT_EQ(walk, (std::vector<int>{3, 9, 3, 9}));
+  position = -1;
+  EXPECT_EQ(SelectEffect("5;7", false, position), 5);
+  EXPECT_EQ(SelectEffect("5;7", false, position), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(SelectEffect("12;", true, position), 12);
+
+  position = -1;
+  TransitionStage st(30, 20, 30, 20);
+  st.request.EffectIndex = SelectEffect("", false, position);
+  EXPECT_EQ(st.request.EffectIndex, -1);
+  EXPECT_EQ(position, -1);
+  st.Engine()->Play();
+  EXPECT_TRUE(All(st.Revealed(), true));
+}
+
+}  // namespace
