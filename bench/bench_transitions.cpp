@@ -3,10 +3,9 @@
 // instead of slept, on the fake backend and on the Qt backend (offscreen), and each row shows
 // the run's CPU time against the sum of its delays.
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -32,8 +31,9 @@ void Paint(CComPicture& picture, std::uint32_t seed) {
   gfx::Bitmap& pixels = picture.Bitmap->Pixels;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 255 / kWidth), std::uint8_t(y * 255 / kHeight),
-                                           std::uint8_t(rng())));
+      pixels.SetPixel(x, y,
+                      gfx::MakePixel(std::uint8_t(x * 255 / kWidth), std::uint8_t(y * 255 / kHeight),
+                                     std::uint8_t(rng())));
 }
 
 // A full-screen player window showing its screen copy, and the two pictures of a run.

@@ -9,12 +9,13 @@
 // has been revealed, and draws the rest. The pixels are the same; the copying and the area
 // to present shrink to the moving edge.
 
+#include "transitions/BandEffects.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "transitions/BandEffects.h"
 #include "transitions/TransitionEffects.h"
 
 namespace {
@@ -26,7 +27,9 @@ std::int32_t Jitter() { return std::rand() % kJitter; }
 // h / w in single precision: the corner and centre fronts follow the frame's aspect with it.
 float Ratio(const CTransitionEffects& fx) { return fx.Width > 0 ? float(fx.Height) / float(fx.Width) : 0.0f; }
 
-std::int32_t Scaled(std::int32_t extent, float ratio) { return static_cast<std::int32_t>(float(extent) * ratio); }
+std::int32_t Scaled(std::int32_t extent, float ratio) {
+  return static_cast<std::int32_t>(float(extent) * ratio);
+}
 
 std::int32_t BandWidth(const EffectArgs& args) { return std::max<std::int32_t>(1, args.a); }
 
@@ -214,7 +217,8 @@ void BandFromRightTop(CTransitionEffects& fx, const EffectArgs& args) {
       const std::int32_t y = RowTop(i, b, h);
       rows.Reveal(x, y, w - x, RowTop(i + 1, b, h) - y);
     }
-    for (std::int32_t j = 0; j <= (w - d) / b; ++j) columns.Reveal(d + b * j, 0, b, std::min(h, e + Jitter()));
+    for (std::int32_t j = 0; j <= (w - d) / b; ++j)
+      columns.Reveal(d + b * j, 0, b, std::min(h, e + Jitter()));
     covered = d <= 0;
     if (!fx.EndStep(10)) return;
   }
@@ -280,7 +284,8 @@ void BandToCenter(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
   const float ratio = Ratio(fx);
   const std::int32_t c = w / 2 + 1;
-  ShownLines above(fx, Axis::Columns), below(fx, Axis::Columns), leftOf(fx, Axis::Rows), rightOf(fx, Axis::Rows);
+  ShownLines above(fx, Axis::Columns), below(fx, Axis::Columns), leftOf(fx, Axis::Rows),
+      rightOf(fx, Axis::Rows);
   struct Span {
     std::int32_t at, from, to;  // a row's top and its x span, or a column's left and its y span
   };
@@ -306,7 +311,8 @@ void BandToCenter(CTransitionEffects& fx, const EffectArgs& args) {
     const std::int32_t rowsTop = std::max(top, 0);
     const std::int32_t rowsEnd = rowSpans.empty() ? rowsTop : std::min(h, rowSpans.back().at + b);
     const std::int32_t columnsLeft = std::max(c - e, 0);
-    const std::int32_t columnsEnd = columnSpans.empty() ? columnsLeft : std::min(w, columnSpans.back().at + b);
+    const std::int32_t columnsEnd =
+        columnSpans.empty() ? columnsLeft : std::min(w, columnSpans.back().at + b);
 
     above.Reveal(0, 0, columnsLeft, rowsTop);
     above.Reveal(columnsEnd, 0, w - columnsEnd, rowsTop);

@@ -208,5 +208,6 @@ void RunEffect(CTransitionEffects& fx, int index) {
     return;
   }
   row->routine(fx, row->args);
-  if (row->close == EffectClose::Always || (row->close == EffectClose::Last && !fx.Stopped())) fx.ShowAtOnce();
+  if (row->close == EffectClose::Always || (row->close == EffectClose::Last && !fx.Stopped()))
+    fx.ShowAtOnce();
 }

@@ -116,7 +116,8 @@ void CTransitionEffects::RevealRect(std::int32_t sx, std::int32_t sy, std::int32
   if (w <= 0 || h <= 0) return;
   const gfx::Rect part = gfx::Rect::FromSize(sx, sy, w, h).Intersected({0, 0, Width, Height});
   if (part.IsEmpty()) return;
-  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), NewPicture, part.left, part.top);
+  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), NewPicture, part.left,
+               part.top);
 }
 
 void CTransitionEffects::RevealRegion(const gfx::Region& region) {
@@ -177,8 +178,8 @@ void CTransitionEffects::Flush() {
     if (changedRegion_.IsEmpty() && changedRects_.size() == 1) {
       Window->Present(changedRects_.front());
     } else if (changedRects_.size() + changedRegion_.Rects().size() <= kExactPieces) {
-      Window->Present(gfx::Region::Combine(gfx::Region::FromRects(changedRects_), changedRegion_,
-                                           gfx::RegionOp::Or));
+      Window->Present(
+          gfx::Region::Combine(gfx::Region::FromRects(changedRects_), changedRegion_, gfx::RegionOp::Or));
     } else {
       Window->Present(CoarseArea(changedRects_, changedRegion_));
     }

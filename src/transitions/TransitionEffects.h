@@ -43,8 +43,8 @@ class CTransitionEffects {
   // ---- Drawing primitives of the effect routines.
 
   // Copies the w x h block of `picture` at (sx, sy) to window point (x, y).
-  void CopyToScreen(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CComPicture* picture,
-                    std::int32_t sx, std::int32_t sy);
+  void CopyToScreen(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                    const CComPicture* picture, std::int32_t sx, std::int32_t sy);
   // Shows the w x h block of the new frame at frame point (sx, sy); the part outside the
   // frame is not drawn, nor is anything for a width or height of 0 or less.
   void RevealRect(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h);

@@ -27,16 +27,36 @@ class LiteralBands {
     steps.clear();
     const int b = index == 0 ? 20 : index % 2 == 0 ? 15 : 5;
     switch (index / 2) {
-      case 0: Down(b); break;
-      case 1: FromCenter(b); break;
-      case 2: FromLeftBottom(b); break;
-      case 3: FromLeftTop(b); break;
-      case 4: FromRightBottom(b); break;
-      case 5: FromRightTop(b); break;
-      case 6: Left(b); break;
-      case 7: Right(b); break;
-      case 8: ToCenter(b); break;
-      case 9: Up(b); break;
+      case 0:
+        Down(b);
+        break;
+      case 1:
+        FromCenter(b);
+        break;
+      case 2:
+        FromLeftBottom(b);
+        break;
+      case 3:
+        FromLeftTop(b);
+        break;
+      case 4:
+        FromRightBottom(b);
+        break;
+      case 5:
+        FromRightTop(b);
+        break;
+      case 6:
+        Left(b);
+        break;
+      case 7:
+        Right(b);
+        break;
+      case 8:
+        ToCenter(b);
+        break;
+      case 9:
+        Up(b);
+        break;
     }
     return steps;
   }
@@ -219,16 +239,21 @@ std::vector<Mask> PlayRecorded(TransitionStage& st, int index, int speed, unsign
 }
 
 TEST(BandEffectsTest, RevealExactlyTheirBandsStepByStep) {
-  const Size sizes[] = {{97, 61}, {61, 97}, {40, 3}, {98, 60}};
+  // 130 x 90 with seed 1 makes the rare corner of Band to center where the last column juts
+  // out past the rows' ends while the rows reach below it.
+  const Size sizes[] = {{97, 61}, {61, 97}, {40, 3}, {98, 60}, {130, 90}};
   for (Size size : sizes) {
     TransitionStage st = StageFor(size);
     for (int index = 0; index < 20; ++index) {
       for (int speed : {7, 25, 50, 64}) {
-        SCOPED_TRACE(Describe(index, size, speed));
-        const std::vector<Mask> played = PlayRecorded(st, index, speed);
-        const std::vector<Mask> expected = LiteralBands(size.w, size.h, speed).Run(index, 1234);
-        ASSERT_EQ(played.size(), expected.size());
-        for (std::size_t step = 0; step < played.size(); ++step) ASSERT_EQ(played[step], expected[step]) << step;
+        for (unsigned seed : {1234u, 1u}) {
+          SCOPED_TRACE(Describe(index, size, speed) + " seed " + std::to_string(seed));
+          const std::vector<Mask> played = PlayRecorded(st, index, speed, seed);
+          const std::vector<Mask> expected = LiteralBands(size.w, size.h, speed).Run(index, seed);
+          ASSERT_EQ(played.size(), expected.size());
+          for (std::size_t step = 0; step < played.size(); ++step)
+            ASSERT_EQ(played[step], expected[step]) << step;
+        }
       }
     }
   }
@@ -266,7 +291,8 @@ TEST(BandEffectsTest, StepCountAndDelays) {
     st.request.EffectIndex = index;
     st.Engine()->Play();
     ASSERT_FALSE(st.delays.empty());
-    EXPECT_EQ(st.delays, std::vector<std::uint32_t>(st.delays.size(), delays[index / 2])) << EffectName(index);
+    EXPECT_EQ(st.delays, std::vector<std::uint32_t>(st.delays.size(), delays[index / 2]))
+        << EffectName(index);
   }
 }
 
@@ -301,7 +327,8 @@ TEST(BandEffectsTest, EveryStepPresentsItsChangeInsideTheFrame) {
     ASSERT_GT(presents.size(), 1u);
     ASSERT_LE(presents.size(), static_cast<std::size_t>(steps));
     for (std::size_t i = 1; i < presents.size(); ++i) {
-      const gfx::Region outside = gfx::Region::Combine(presents[i].area, gfx::Region(st.Frame()), gfx::RegionOp::Diff);
+      const gfx::Region outside =
+          gfx::Region::Combine(presents[i].area, gfx::Region(st.Frame()), gfx::RegionOp::Diff);
       EXPECT_TRUE(outside.IsEmpty()) << i;
     }
   }

@@ -25,18 +25,26 @@ TEST(EffectCatalogueTest, NamesAreTheStoredOnesInOrder) {
     int index;
     const char* name;
   } known[] = {
-      {0, "Band down large"},     {13, "Band left samll"},       {19, "Band up small"},
-      {36, "Circle(Center)"},     {60, "Move down 1"},           {99, "Random crossLines"},
-      {117, "Show up-dwon"},      {133, "Tow bar move down"},    {136, "Tow bar wipe up"},
-      {137, "Two bar move left"}, {151, "Wipe from left-top/right-bottom"}, {160, "Zig-zag up"},
+      {0, "Band down large"},
+      {13, "Band left samll"},
+      {19, "Band up small"},
+      {36, "Circle(Center)"},
+      {60, "Move down 1"},
+      {99, "Random crossLines"},
+      {117, "Show up-dwon"},
+      {133, "Tow bar move down"},
+      {136, "Tow bar wipe up"},
+      {137, "Two bar move left"},
+      {151, "Wipe from left-top/right-bottom"},
+      {160, "Zig-zag up"},
   };
   for (const Known& k : known) EXPECT_STREQ(EffectName(k.index), k.name) << k.index;
 }
 
 TEST(EffectCatalogueTest, BandRowsRunTheirRoutineWithTheirBandWidth) {
-  const EffectRoutine routines[] = {BandDown,           BandFromCenter,   BandFromLeftBottom, BandFromLeftTop,
-                                    BandFromRightBottom, BandFromRightTop, BandLeft,           BandRight,
-                                    BandToCenter,       BandUp};
+  const EffectRoutine routines[] = {
+      BandDown,         BandFromCenter, BandFromLeftBottom, BandFromLeftTop, BandFromRightBottom,
+      BandFromRightTop, BandLeft,       BandRight,          BandToCenter,    BandUp};
   for (int i = 0; i < 20; ++i) {
     const EffectRow& row = *FindEffect(i);
     SCOPED_TRACE(row.name);

@@ -94,7 +94,8 @@ TEST_F(TransitionEngineTest, IndexWithoutRoutineShowsTheFrameAtOnceWithALogLine)
   for (std::size_t i = 0; i < missing.size(); ++i) {
     const std::string index = std::to_string(missing[i]);
     EXPECT_EQ(lines[1 + 3 * i], BeginLine(missing[i]));
-    EXPECT_EQ(lines[2 + 3 * i], "transition effect index = " + index + " has no routine yet, the frame is shown at once");
+    EXPECT_EQ(lines[2 + 3 * i],
+              "transition effect index = " + index + " has no routine yet, the frame is shown at once");
     EXPECT_EQ(lines[3 + 3 * i], "end a transition show");
   }
 }
@@ -111,9 +112,9 @@ TEST_F(TransitionEngineTest, PrimitivesDrawOnlyInsideTheFrame) {
   TransitionStage st(50, 40, 20, 10, 15, 20);
   auto fx = st.Engine();
   fx->CopyToScreen(0, 0, 50, 40, &st.start, 0, 0);
-  fx->RevealRect(-5, -5, 10, 10);           // reaches past the top-left corner
-  fx->RevealShifted(15, 5, 10, 10, 0, 0);   // lands partly past the bottom-right corner
-  fx->RevealShifted(10, 0, 5, 5, 18, 8);    // comes partly from outside the new frame
+  fx->RevealRect(-5, -5, 10, 10);          // reaches past the top-left corner
+  fx->RevealShifted(15, 5, 10, 10, 0, 0);  // lands partly past the bottom-right corner
+  fx->RevealShifted(10, 0, 5, 5, 18, 8);   // comes partly from outside the new frame
   fx->RevealRegion(gfx::Region(gfx::Rect{6, -3, 8, 30}));
   fx->RevealRect(3, 3, 0, 5);
   EXPECT_TRUE(fx->EndStep(0));

@@ -36,7 +36,9 @@ struct TransitionStage {
     request.Top = top;
   }
 
-  static gfx::Pixel NewPixel(int x, int y) { return gfx::MakePixel(std::uint8_t(1 + x % 200), std::uint8_t(y), 7); }
+  static gfx::Pixel NewPixel(int x, int y) {
+    return gfx::MakePixel(std::uint8_t(1 + x % 200), std::uint8_t(y), 7);
+  }
 
   platform::fake::FakeWindow& Fake() const { return *env.backend.windows.Find(window->Handle()); }
   gfx::Rect Frame() const {
@@ -67,7 +69,8 @@ struct TransitionStage {
     const gfx::Rect frame = Frame();
     for (int y = 0; y < Copy().Height(); ++y)
       for (int x = 0; x < Copy().Width(); ++x)
-        if (!frame.Contains(x, y) && Copy().GetPixel(x, y) != start.Bitmap->Pixels.GetPixel(x, y)) return false;
+        if (!frame.Contains(x, y) && Copy().GetPixel(x, y) != start.Bitmap->Pixels.GetPixel(x, y))
+          return false;
     return true;
   }
 
