@@ -140,6 +140,15 @@ void ForEachBlockRow(Bitmap& dst, const BlitArea& b, const Bitmap& src, const Re
     });
 }
 
+// What a per-pixel copy reads from: the source itself, or a copy of it when the target is the
+// same picture, so the rule sees the pixels as they were before the copy began.
+const Bitmap& ReadableSource(const Bitmap& dst, const Bitmap& src, Bitmap& copy)
+{
+    if (!dst.SharesMemoryWith(src)) return src;
+    copy = src.Clone();
+    return copy;
+}
+
 } // namespace
 
 std::uint32_t RopCode(Rop rop)
@@ -209,14 +218,8 @@ void MaskedCopy(Bitmap& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, s
     const Rect readable = src.Bounds().Intersected(mask.Bounds());
     const BlitArea b = ClipBlock(dst, dx, dy, w, h, &readable, sx, sy);
     if (b.area.IsEmpty()) return;
-    // Reading from a copy keeps the rule right when the source is the target itself.
     Bitmap copy;
-    const Bitmap* from = &src;
-    if (dst.SharesMemoryWith(src)) {
-        copy = src.Clone();
-        from = &copy;
-    }
-    ForEachBlockRow(dst, b, *from, clip,
+    ForEachBlockRow(dst, b, ReadableSource(dst, src, copy), clip,
                     [&](Pixel* d, const Pixel* s, std::int32_t srcY, std::int32_t srcX, std::int32_t n) {
                         const Pixel* m = mask.Row(srcY) + srcX;
                         for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & m[i]) | (s[i] & ~m[i]);
@@ -231,13 +234,8 @@ void TransparentCopy(Bitmap& dst, std::int32_t dx, std::int32_t dy, std::int32_t
     const BlitArea b = ClipBlock(dst, dx, dy, w, h, &srcBounds, sx, sy);
     if (b.area.IsEmpty()) return;
     Bitmap copy;
-    const Bitmap* from = &src;
-    if (dst.SharesMemoryWith(src)) {
-        copy = src.Clone();
-        from = &copy;
-    }
     const Pixel keyRgb = key & kRgbMask;
-    ForEachBlockRow(dst, b, *from, clip,
+    ForEachBlockRow(dst, b, ReadableSource(dst, src, copy), clip,
                     [&](Pixel* d, const Pixel* s, std::int32_t, std::int32_t, std::int32_t n) {
                         for (std::int32_t i = 0; i < n; ++i)
                             if ((s[i] & kRgbMask) != keyRgb) d[i] = s[i];
