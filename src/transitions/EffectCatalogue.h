@@ -23,9 +23,24 @@ using EffectRoutine = void (*)(CTransitionEffects& fx, const EffectArgs& args);
 // skips (Last). The dispatcher makes these copies, the routines do not.
 enum class EffectClose : std::uint8_t { None, Always, Last };
 
+// The families the routines come in; one source file each.
+enum class EffectFamily : std::uint8_t {
+  Band,
+  Tile,
+  Shape,
+  RegionWipe,
+  Line,
+  Move,
+  MoveChoreography,
+  RainRoll,
+  Stretch,
+};
+inline constexpr int kFamilyCount = 9;
+
 struct EffectRow {
   int index;
   const char* name;
+  EffectFamily family;
   EffectRoutine routine;  // null until the family's routines are written
   EffectArgs args;
   EffectClose close;
@@ -35,6 +50,8 @@ struct EffectRow {
 const EffectRow* FindEffect(int index);
 // The stored name of an index 0..160; null outside.
 const char* EffectName(int index);
+// A short name of a family, such as "tiles", for reports and file names.
+const char* FamilyName(EffectFamily family);
 
 // Runs the effect of `index` on a prepared engine: -1 shows the frame at once, 0..160 run
 // their row, and any other index leaves the start picture on the window.

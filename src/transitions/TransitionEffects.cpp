@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/FileLog.h"
 #include "gfx/BitBlt.h"
+#include "gfx/StretchBlt.h"
 #include "picture/ComPicture.h"
 #include "platform/Services.h"
 #include "transitions/EffectCatalogue.h"
@@ -121,14 +123,18 @@ void CTransitionEffects::RevealRect(std::int32_t sx, std::int32_t sy, std::int32
 }
 
 void CTransitionEffects::RevealRegion(const gfx::Region& region) {
+  if (const gfx::Bitmap* frame = PixelsOf(NewPicture)) CopyThroughFrame(*frame, region);
+}
+
+void CTransitionEffects::CopyThroughFrame(const gfx::Bitmap& source, const gfx::Region& region) {
   gfx::Bitmap* screen = PixelsOf(ScreenCopy);
-  const gfx::Bitmap* frame = PixelsOf(NewPicture);
-  if (screen == nullptr || frame == nullptr) return;
-  gfx::Region clip = gfx::Region::Combine(region, gfx::Region(frame->Bounds()), gfx::RegionOp::And);
+  if (screen == nullptr) return;
+  const gfx::Rect frame{0, 0, std::min(Width, source.Width()), std::min(Height, source.Height())};
+  gfx::Region clip = gfx::Region::Combine(region, gfx::Region(frame), gfx::RegionOp::And);
   clip.Offset(Left, Top);
   clip = gfx::Region::Combine(clip, gfx::Region(screen->Bounds()), gfx::RegionOp::And);
   if (clip.IsEmpty()) return;
-  gfx::CopyThroughRegion(*screen, *frame, clip, Left, Top);
+  gfx::CopyThroughRegion(*screen, source, clip, Left, Top);
   Touched(clip);
 }
 
@@ -146,8 +152,57 @@ void CTransitionEffects::RevealShifted(std::int32_t dx, std::int32_t dy, std::in
 
 void CTransitionEffects::ShowAtOnce() { RevealRect(0, 0, Width, Height); }
 
-void CTransitionEffects::SetStretchMode(int mode) {
-  if (ScreenCopy != nullptr && ScreenCopy->Bitmap) ScreenCopy->Bitmap->Canvas.StretchMode = mode;
+int CTransitionEffects::SetStretchMode(int mode) {
+  if (ScreenCopy == nullptr || !ScreenCopy->Bitmap) return kBlackOnWhite;
+  return std::exchange(ScreenCopy->Bitmap->Canvas.StretchMode, mode);
+}
+
+void CTransitionEffects::StretchToFrame(const CComPicture& picture, const gfx::Rect& source,
+                                        const gfx::Rect& target) {
+  gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  const gfx::Bitmap* pixels = PixelsOf(&picture);
+  if (screen == nullptr || pixels == nullptr || source.IsEmpty() || target.IsEmpty()) return;
+  const gfx::Rect visible =
+      target.Intersected({0, 0, Width, Height}).Translated(Left, Top).Intersected(screen->Bounds());
+  if (visible.IsEmpty()) return;
+  const gfx::Region clip(visible);
+  const gfx::StretchMode mode = ScreenCopy->Bitmap->Canvas.StretchMode == kHalftone
+                                    ? gfx::StretchMode::Halftone
+                                    : gfx::StretchMode::ColorOnColor;
+  gfx::StretchBlt(*screen, target.Translated(Left, Top), *pixels, source, &clip, mode);
+  Touched(visible);
+}
+
+void CTransitionEffects::RestoreStart(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  const gfx::Rect part = gfx::Rect::FromSize(x, y, w, h).Intersected({0, 0, Width, Height});
+  if (part.IsEmpty()) return;
+  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), StartPicture,
+               Left + part.left, Top + part.top);
+}
+
+std::unique_ptr<CComPicture> CTransitionEffects::FramePicture(bool fromStart) const {
+  auto picture = std::make_unique<CComPicture>();
+  if (picture->Create(std::max(1, Width), std::max(1, Height), 0) == 0) return picture;
+  const gfx::Bitmap* start = PixelsOf(StartPicture);
+  if (fromStart && start != nullptr)
+    gfx::BitBlt(picture->Bitmap->Pixels, 0, 0, Width, Height, *start, Left, Top, gfx::Rop::SrcCopy);
+  return picture;
+}
+
+void CTransitionEffects::ShowFramePicture(const CComPicture& picture, const gfx::Rect& area) {
+  const gfx::Rect part = area.Intersected({0, 0, Width, Height});
+  if (part.IsEmpty()) return;
+  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), &picture, part.left, part.top);
+}
+
+void CTransitionEffects::ShowFramePicture(const CComPicture& picture, const gfx::Region& area) {
+  if (const gfx::Bitmap* pixels = PixelsOf(&picture)) CopyThroughFrame(*pixels, area);
+}
+
+void CTransitionEffects::Pause(std::uint32_t delay) {
+  Flush();
+  Wait(delay);
 }
 
 bool CTransitionEffects::EndStep(std::uint32_t delay) {
@@ -156,12 +211,16 @@ bool CTransitionEffects::EndStep(std::uint32_t delay) {
     stopped_ = true;
     return false;
   }
+  Wait(delay);
+  return true;
+}
+
+void CTransitionEffects::Wait(std::uint32_t delay) {
   if (StepPause) {
     StepPause(delay);
   } else if (platform::WindowSystem* windows = platform::Current().windows) {
     windows->Sleep(delay);
   }
-  return true;
 }
 
 void CTransitionEffects::Touched(const gfx::Rect& rect) {

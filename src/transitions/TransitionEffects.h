@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gfx/Rect.h"
@@ -56,8 +57,27 @@ class CTransitionEffects {
                      std::int32_t sy);
   // The whole new frame.
   void ShowAtOnce();
-  // The stretch mode of the drawing target (kHalftone and friends, ComPicture.h).
-  void SetStretchMode(int mode);
+  // The stretch mode of the drawing target (kHalftone and friends, ComPicture.h); returns
+  // the mode it had.
+  int SetStretchMode(int mode);
+  // Scales the `source` block of `picture` onto the frame rectangle `target` with the drawing
+  // target's stretch mode; only the part inside the frame is drawn.
+  void StretchToFrame(const CComPicture& picture, const gfx::Rect& source, const gfx::Rect& target);
+  // Repaints the w x h block at frame point (x, y) with what the start picture shows there:
+  // a moving part leaves the old picture behind it, not a smear of itself.
+  void RestoreStart(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+
+  // A picture of the frame's size, for the effects that compose a step off screen. With
+  // `fromStart` it begins as the start picture's content under the frame, else black.
+  std::unique_ptr<CComPicture> FramePicture(bool fromStart) const;
+  // Copies the `area` part (frame coordinates) of a frame-sized picture to the frame's place.
+  // An effect passes only what its step changed there; the rest already shows the same.
+  void ShowFramePicture(const CComPicture& picture, const gfx::Rect& area);
+  void ShowFramePicture(const CComPicture& picture, const gfx::Region& area);
+  void ShowFramePicture(const CComPicture& picture) { ShowFramePicture(picture, {0, 0, Width, Height}); }
+
+  // A single wait in the middle of a step; unlike EndStep it does not look at termination.
+  void Pause(std::uint32_t delay);
   // The tail of every step: presents what the step drew, pumps messages, and then either
   // stops (false: the run was terminated) or waits `delay` milliseconds (true).
   bool EndStep(std::uint32_t delay);
@@ -89,6 +109,10 @@ class CTransitionEffects {
   std::function<void(std::uint32_t delay)> StepPause;
 
  private:
+  // Copies `source`, placed at the frame's place, wherever `region` (frame coordinates)
+  // covers both the frame and the window.
+  void CopyThroughFrame(const gfx::Bitmap& source, const gfx::Region& region);
+  void Wait(std::uint32_t delay);
   // Adds a window rectangle that the current step changed.
   void Touched(const gfx::Rect& rect);
   void Touched(const gfx::Region& region);
@@ -98,4 +122,18 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
+};
+
+// Gives the engine the routine's own step for its run and puts the request's speed back on
+// every way out, early stop included.
+class ScopedSpeed {
+ public:
+  ScopedSpeed(CTransitionEffects& fx, std::int32_t speed) : fx_(fx), saved_(fx.Speed) { fx.Speed = speed; }
+  ~ScopedSpeed() { fx_.Speed = saved_; }
+  ScopedSpeed(const ScopedSpeed&) = delete;
+  ScopedSpeed& operator=(const ScopedSpeed&) = delete;
+
+ private:
+  CTransitionEffects& fx_;
+  std::int32_t saved_;
 };

@@ -1,0 +1,4 @@
+#pragma once
+// Region wipes: diagonal, multi-cell and wedge wipes through polygon regions.
+
+#include "transitions/EffectCatalogue.h"
