@@ -1,5 +1,5 @@
-// The transitions' speed goal: at 1920 x 1080, drawing and presenting every step of a band
-// effect take less than a tenth of the pauses between the steps. The pauses are counted
+// The transitions' speed goal: at 1920 x 1080, drawing and presenting every step of an effect
+// take less than a tenth of the pauses between the steps. The pauses are counted
 // instead of slept, on the fake backend and on the Qt backend (offscreen), and each row shows
 // the run's CPU time against the sum of its delays.
 
@@ -75,7 +75,7 @@ platform::qt::QtBackend& Qt() {
   return backend;
 }
 
-void RunBand(benchmark::State& state, const platform::Services& services) {
+void Measure(benchmark::State& state, const platform::Services& services) {
   platform::Install(services);
   const int index = static_cast<int>(state.range(0));
   state.SetLabel(EffectName(index));
@@ -106,10 +106,10 @@ void RunBand(benchmark::State& state, const platform::Services& services) {
   platform::Install({});
 }
 
-void BM_BandFake(benchmark::State& state) { RunBand(state, Fake().services()); }
-void BM_BandQt(benchmark::State& state) { RunBand(state, Qt().services()); }
+void BM_EffectFake(benchmark::State& state) { Measure(state, Fake().services()); }
+void BM_EffectQt(benchmark::State& state) { Measure(state, Qt().services()); }
 
-BENCHMARK(BM_BandFake)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_BandQt)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_EffectFake)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_EffectQt)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 }  // namespace
