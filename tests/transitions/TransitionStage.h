@@ -75,11 +75,17 @@ struct TransitionStage {
   }
 
   // An engine prepared from the request, with a fixed seed and a pause that only records.
+  // With stopAfter = k the run is stopped during the k-th pause: the step after it is still
+  // drawn, and its EndStep ends the run.
   std::unique_ptr<CTransitionEffects> Engine() {
     auto fx = std::make_unique<CTransitionEffects>();
     fx->Prepare(request);
+    fx->Thread = &stopper;
     fx->Seed = [] { return 1234u; };
-    fx->StepPause = [this](std::uint32_t delay) { delays.push_back(delay); };
+    fx->StepPause = [this](std::uint32_t delay) {
+      delays.push_back(delay);
+      if (stopAfter >= 0 && delays.size() == static_cast<std::size_t>(stopAfter)) stopper.Terminate();
+    };
     return fx;
   }
 
@@ -88,6 +94,8 @@ struct TransitionStage {
   CComPicture start, next, screen;
   TransitionRequest request;
   std::vector<std::uint32_t> delays;  // one per step that the engine paused after
+  int stopAfter = -1;
+  TSlideShowThread stopper{true, &request};  // never started: only its stop flag is used
 };
 
 }  // namespace zt
