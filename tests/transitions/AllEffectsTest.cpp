@@ -1,0 +1,165 @@
+// Properties every one of the 161 effects must have, run index by index on frames of awkward
+// sizes placed away from the window's corner, with a fixed seed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "transitions/EffectCatalogue.h"
+#include "transitions/TransitionStage.h"
+
+namespace {
+
+using platform::MSG_TRANSITION_DONE;
+using zt::TransitionStage;
+
+struct Shape {
+  int screenW, screenH, frameW, frameH, left, top;
+};
+
+// A landscape and a portrait frame of odd sizes, neither at the window's corner.
+constexpr Shape kShapes[] = {{90, 60, 61, 37, 17, 11}, {60, 90, 37, 61, 9, 14}};
+
+// A start picture with a pattern, so that a repaint from the wrong place shows.
+void PaintStart(TransitionStage& st) {
+  gfx::Bitmap& pixels = st.start.Bitmap->Pixels;
+  for (int y = 0; y < pixels.Height(); ++y)
+    for (int x = 0; x < pixels.Width(); ++x)
+      pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(200 + x % 40), std::uint8_t(3 * y), 250));
+}
+
+std::unique_ptr<TransitionStage> Stage(const Shape& s, int index) {
+  auto st = std::make_unique<TransitionStage>(s.screenW, s.screenH, s.frameW, s.frameH, s.left, s.top);
+  PaintStart(*st);
+  st->request.EffectIndex = index;
+  return st;
+}
+
+bool AllShown(const std::vector<bool>& shown) {
+  return std::all_of(shown.begin(), shown.end(), [](bool b) { return b; });
+}
+
+std::string Describe(const Shape& s, int index) {
+  return std::to_string(index) + " \"" + EffectName(index) + "\" on " + std::to_string(s.frameW) + "x" +
+         std::to_string(s.frameH);
+}
+
+// What one whole run looked like after each of its pauses.
+struct Trace {
+  std::vector<std::vector<bool>> shownAfter;  // per pause
+  std::vector<std::uint32_t> delays;
+  int badWindowStep = -1;   // first pause at which the window differed from the copy
+  int badOutsideStep = -1;  // first pause at which a pixel outside the frame had changed
+  std::vector<bool> shownAtEnd;
+  bool windowAtEnd = false, outsideAtEnd = false;
+};
+
+Trace Record(const Shape& s, int index, int stopAfter = -1) {
+  auto st = Stage(s, index);
+  st->stopAfter = stopAfter;
+  auto fx = st->Engine();
+  Trace trace;
+  auto pause = fx->StepPause;
+  fx->StepPause = [&](std::uint32_t delay) {
+    pause(delay);
+    const int step = static_cast<int>(trace.shownAfter.size());
+    if (trace.badWindowStep < 0 && !st->WindowShowsCopy()) trace.badWindowStep = step;
+    if (trace.badOutsideStep < 0 && !st->OutsideFrameUntouched()) trace.badOutsideStep = step;
+    trace.shownAfter.push_back(st->Revealed());
+  };
+  fx->Play();
+  trace.delays = st->delays;
+  trace.shownAtEnd = st->Revealed();
+  trace.windowAtEnd = st->WindowShowsCopy();
+  trace.outsideAtEnd = st->OutsideFrameUntouched();
+  return trace;
+}
+
+TEST(AllEffectsTest, EveryIndexRevealsTheWholeFrameAndNothingElse) {
+  for (const Shape& s : kShapes) {
+    for (int index = 0; index < kEffectCount; ++index) {
+      SCOPED_TRACE(Describe(s, index));
+      const Trace trace = Record(s, index);
+      EXPECT_FALSE(trace.delays.empty());
+      EXPECT_EQ(trace.badWindowStep, -1);
+      EXPECT_EQ(trace.badOutsideStep, -1);
+      EXPECT_TRUE(trace.windowAtEnd);
+      EXPECT_TRUE(trace.outsideAtEnd);
+      EXPECT_TRUE(AllShown(trace.shownAtEnd));
+    }
+  }
+}
+
+// Stopped during its k-th pause, a run draws one more step and ends there; only the effects
+// with a closing copy then show the whole frame.
+TEST(AllEffectsTest, StopAtARandomStepEndsTheEffectAtItsNextStep) {
+  std::mt19937 rng(20261216);
+  const Shape& s = kShapes[0];
+  for (int index = 0; index < kEffectCount; ++index) {
+    SCOPED_TRACE(Describe(s, index));
+    const Trace whole = Record(s, index);
+    const int steps = static_cast<int>(whole.delays.size());
+    if (steps < 3) continue;
+    const int k = std::uniform_int_distribution<int>(1, steps - 2)(rng);
+    const Trace stopped = Record(s, index, k);
+
+    EXPECT_EQ(stopped.delays.size(), static_cast<std::size_t>(k));
+    EXPECT_TRUE(stopped.windowAtEnd);
+    EXPECT_TRUE(stopped.outsideAtEnd);
+    if (FindEffect(index)->close == EffectClose::Always) {
+      EXPECT_TRUE(AllShown(stopped.shownAtEnd));
+    } else {
+      // The state of the whole run after the step that followed the stop.
+      EXPECT_EQ(stopped.shownAtEnd, whole.shownAfter[k]);
+    }
+  }
+}
+
+int CompletionsTo(const TransitionStage& st) {
+  const auto& delivered = st.env.backend.windows.delivered;
+  return static_cast<int>(std::count_if(delivered.begin(), delivered.end(), [&](const auto& d) {
+    return d.window == st.window->Handle() && d.message.id == MSG_TRANSITION_DONE;
+  }));
+}
+
+// Through the worker thread, as the player runs them: a run completes with one message, and
+// a run stopped by the player at a random moment posts none.
+TEST(AllEffectsTest, OnlyRunsThatWereNotStoppedComplete) {
+  std::mt19937 rng(7);
+  const Shape& s = kShapes[1];
+  for (int index = 0; index < kEffectCount; ++index) {
+    SCOPED_TRACE(Describe(s, index));
+    const Trace whole = Record(s, index);
+    // A stop due during the last pause would only be seen after the run.
+    const std::uint32_t length =
+        whole.delays.empty() ? 0 : std::accumulate(whole.delays.begin(), whole.delays.end() - 1, 0u);
+    for (bool stop : {false, true}) {
+      auto st = Stage(s, index);
+      auto* thread = new TSlideShowThread(true, &st->request);
+      thread->FreeOnTerminate = true;
+      bool ended = false;
+      thread->OnTerminate = [&] { ended = true; };
+      std::unique_ptr<platform::Timer> stopper;
+      if (stop && length > 1) {
+        stopper = st->env.backend.windows.CreateTimer([&] {
+          stopper->SetEnabled(false);
+          thread->Terminate();
+        });
+        stopper->SetInterval(std::uniform_int_distribution<std::uint32_t>(1, length)(rng));
+        stopper->SetEnabled(true);
+      }
+      thread->Resume();
+      ASSERT_TRUE(st->env.backend.windows.RunUntil([&] { return ended; }, 10'000'000));
+      st->env.backend.windows.RunFor(10);
+      EXPECT_EQ(CompletionsTo(*st), stop && length > 1 ? 0 : 1) << "stopped: " << stop;
+      EXPECT_TRUE(st->WindowShowsCopy());
+    }
+  }
+}
+
+}  // namespace
