@@ -313,6 +313,46 @@ private:
     std::vector<Pixel> row_;
 };
 
+// Nearest pixel: each destination pixel is one source pixel, so a row is a gather (a masked
+// copy when the width keeps its size), and a row that takes the same source row as the one
+// above it is a copy of that row.
+void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const AxisFilter& ys,
+                 const std::vector<Rect>& pieces)
+{
+    bool sameWidth = true;
+    for (std::size_t k = 1; k < xs.start.size() && sameWidth; ++k)
+        sameWidth = xs.start[k] == xs.start[k - 1] + 1;
+    for (std::size_t b = 0; b < pieces.size();) {
+        std::size_t e = b + 1;
+        while (e < pieces.size() && pieces[e].top == pieces[b].top) ++e;
+        std::int32_t previous = -1;
+        for (std::int32_t y = pieces[b].top; y < pieces[b].bottom; ++y) {
+            const std::int32_t sy = ys.start[std::size_t(y - ys.first)];
+            Pixel* out = dst.Row(y);
+            if (sy == previous) {
+                const Pixel* above = dst.Row(y - 1);
+                for (std::size_t i = b; i < e; ++i)
+                    std::memcpy(out + pieces[i].left, above + pieces[i].left, std::size_t(pieces[i].Width()) * 4);
+                continue;
+            }
+            const Pixel* in = src.Row(sy);
+            for (std::size_t i = b; i < e; ++i) {
+                const std::int32_t* from = xs.start.data() + (pieces[i].left - xs.first);
+                Pixel* to = out + pieces[i].left;
+                const std::int32_t n = pieces[i].Width();
+                if (sameWidth) {
+                    const Pixel* row = in + from[0];
+                    for (std::int32_t x = 0; x < n; ++x) to[x] = row[x] & kRgbMask;
+                } else {
+                    for (std::int32_t x = 0; x < n; ++x) to[x] = in[from[x]] & kRgbMask;
+                }
+            }
+            previous = sy;
+        }
+        b = e;
+    }
+}
+
 } // namespace
 
 void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect& srcRect,
@@ -342,6 +382,10 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
     std::vector<Rect> pieces;
     ForEachClippedRect(area, clip, [&](const Rect& r) { pieces.push_back(r); });
     if (pieces.empty()) return;
+    if (mode == StretchMode::ColorOnColor) {
+        DrawNearest(dst, src, xs, ys, pieces);
+        return;
+    }
 
     // The first pass drops bits that the 16-bit lanes cannot hold (only for the general total
     // 4096: 255 * 4096 >> 5 < 32768); the division at the end takes them into account.

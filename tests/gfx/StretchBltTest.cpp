@@ -266,6 +266,18 @@ TEST(GfxStretchBlt, NearestModeRepeatsAndDropsPixels)
     gfx::StretchBlt(small, small.Bounds(), src, src.Bounds(), nullptr, StretchMode::ColorOnColor);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) ASSERT_EQ(small.GetPixel(x, y), src.GetPixel(2 * x + 1, 2 * y + 1));
+    // Keeping the width: rows are copied whole, with the X byte cleared like every computed pixel.
+    Bitmap flagged = src.Clone();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) flagged.SetPixel(x, y, src.GetPixel(x, y) | 0xFF000000u);
+    Bitmap tall(8, 11, 0x00ABCDEF);
+    gfx::StretchBlt(tall, {1, 1, 7, 10}, flagged, flagged.Bounds(), nullptr, StretchMode::ColorOnColor);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 1 && x < 7 && y >= 1 && y < 10;
+            ASSERT_EQ(tall.GetPixel(x, y), inside ? src.GetPixel(x - 1, (2 * (y - 1) + 1) * 4 / 18) : 0x00ABCDEFu)
+                << x << "," << y;
+        }
 }
 
 TEST(GfxStretchBlt, EmptyRectanglesDrawNothing)

@@ -1,0 +1,260 @@
+// Rain, roll, show and sweep.
+//
+// Roll and the combs compose each step in a picture of the frame's size and would copy it whole
+// to the window; the routines keep that picture exactly as the whole-picture version does, but
+// show only the lines that the step wrote (after a first step that shows it whole, so that the
+// window agrees with it from the start). Rain has to redraw the whole unrevealed rest at every
+// step: the smear below the front changes with every new strip.
+
+#include "transitions/RainRollEffects.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "gfx/BitBlt.h"
+#include "picture/ComPicture.h"
+#include "transitions/TransitionEffects.h"
+
+namespace {
+
+using Args = RainRollArgs;
+
+bool IsRows(std::int32_t side) { return side == Args::kDown || side == Args::kUp; }
+bool IsForward(std::int32_t side) { return side == Args::kDown || side == Args::kRight; }
+
+// Pixel lines from..from + count - 1 of the frame, across its whole width or height.
+gfx::Rect Lines(const CTransitionEffects& fx, bool rows, std::int32_t from, std::int32_t count) {
+  return rows ? gfx::Rect::FromSize(0, from, fx.Width, count)
+              : gfx::Rect::FromSize(from, 0, count, fx.Height);
+}
+
+void Reveal(CTransitionEffects& fx, const gfx::Rect& r) {
+  fx.RevealRect(r.left, r.top, r.Width(), r.Height());
+}
+
+bool HasFrame(const CTransitionEffects& fx) {
+  return fx.Width > 0 && fx.Height > 0 && fx.NewPicture != nullptr && fx.NewPicture->Bitmap;
+}
+
+const gfx::Bitmap& FramePixels(const CTransitionEffects& fx) { return fx.NewPicture->Bitmap->Pixels; }
+
+// Halftone stretching for the routine's run; the previous mode comes back on every way out.
+class HalftoneStretch {
+ public:
+  HalftoneStretch(CTransitionEffects& fx, bool on) : fx_(fx), on_(on) {
+    if (on_) saved_ = fx_.SetStretchMode(kHalftone);
+  }
+  ~HalftoneStretch() {
+    if (on_) fx_.SetStretchMode(saved_);
+  }
+  HalftoneStretch(const HalftoneStretch&) = delete;
+  HalftoneStretch& operator=(const HalftoneStretch&) = delete;
+
+ private:
+  CTransitionEffects& fx_;
+  bool on_;
+  int saved_ = 0;
+};
+
+// A frame-sized picture that starts as the start picture under the frame, with the new frame's
+// lines copied into it one at a time.
+class Composition {
+ public:
+  Composition(CTransitionEffects& fx, bool rows)
+      : fx_(fx), rows_(rows), picture_(fx.FramePicture(true)), frame_(FramePixels(fx)) {}
+
+  std::int32_t Length() const { return rows_ ? fx_.Height : fx_.Width; }
+
+  // Line `to` takes the new frame's line `from`; a line outside the frame copies nothing.
+  void CopyLine(std::int32_t to, std::int32_t from) {
+    if (from < 0 || from >= Length() || to < 0 || to >= Length()) return;
+    gfx::Bitmap& pixels = picture_->Bitmap->Pixels;
+    if (rows_) {
+      gfx::BitBlt(pixels, 0, to, fx_.Width, 1, frame_, 0, from, gfx::Rop::SrcCopy);
+    } else {
+      gfx::BitBlt(pixels, to, 0, 1, fx_.Height, frame_, from, 0, gfx::Rop::SrcCopy);
+    }
+  }
+
+  // Even lines 0, 2, .., last take the lines `shift` further on; odd lines shift + 1, shift + 3,
+  // .. take lines 1, 3, .. (as many of each as lie in the frame on both ends).
+  void CopyCombs(std::int32_t shift, std::int32_t last) {
+    gfx::Bitmap& pixels = picture_->Bitmap->Pixels;
+    const std::int32_t lastEven = std::min(last, Length() - 1 - shift);
+    const std::int32_t lastOdd = std::min(last, Length() - 2 - shift);
+    if (rows_) {
+      for (std::int32_t a = 0; a <= lastEven; a += 2)
+        gfx::BitBlt(pixels, 0, a, fx_.Width, 1, frame_, 0, a + shift, gfx::Rop::SrcCopy);
+      for (std::int32_t a = 0; a <= lastOdd; a += 2)
+        gfx::BitBlt(pixels, 0, shift + a + 1, fx_.Width, 1, frame_, 0, a + 1, gfx::Rop::SrcCopy);
+      return;
+    }
+    // Columns: row by row, as single pixels, so that memory is walked along its rows.
+    for (std::int32_t y = 0; y < fx_.Height; ++y) {
+      gfx::Pixel* to = pixels.Row(y);
+      const gfx::Pixel* from = frame_.Row(y);
+      for (std::int32_t a = 0; a <= lastEven; a += 2) to[a] = from[a + shift];
+      for (std::int32_t a = 0; a <= lastOdd; a += 2) to[shift + a + 1] = from[a + 1];
+    }
+  }
+
+  // Shows lines from..to - 1, or the whole picture the first time.
+  void Show(std::int32_t from, std::int32_t to) {
+    if (first_) {
+      fx_.ShowFramePicture(*picture_);
+      first_ = false;
+    } else if (from < to) {
+      fx_.ShowFramePicture(*picture_, Lines(fx_, rows_, from, to - from));
+    }
+  }
+
+ private:
+  CTransitionEffects& fx_;
+  bool rows_;
+  std::unique_ptr<CComPicture> picture_;
+  const gfx::Bitmap& frame_;
+  bool first_ = true;
+};
+
+constexpr std::int32_t kRollBand = 30;
+
+}  // namespace
+
+void Rain(CTransitionEffects& fx, const EffectArgs& args) {
+  if (!HasFrame(fx)) return;
+  const bool rows = IsRows(args.a);
+  const std::int32_t length = rows ? fx.Height : fx.Width;
+  // The strip never holds more lines than the frame: a faster speed shows it in one step.
+  const std::int32_t s = std::clamp(fx.Speed, 1, length);
+  CComPicture strip;
+  strip.Create(rows ? fx.Width : s, rows ? s : fx.Height, 0);
+  const gfx::Rect stripArea{0, 0, strip.Width(), strip.Height()};
+  HalftoneStretch halftone(fx, args.b != 0);
+  // The strip takes lines at..at + s - 1; lines past the frame keep what the last strip held.
+  auto take = [&](std::int32_t at) {
+    gfx::BitBlt(strip.Bitmap->Pixels, 0, 0, stripArea.right, stripArea.bottom, FramePixels(fx), rows ? 0 : at,
+                rows ? at : 0, gfx::Rop::SrcCopy);
+  };
+
+  if (IsForward(args.a)) {
+    for (std::int32_t at = 0; at < length; at += s) {
+      take(at);
+      const std::int32_t previous = std::max(0, at - s);
+      Reveal(fx, Lines(fx, rows, previous, at - previous));
+      fx.StretchToFrame(strip, stripArea, Lines(fx, rows, at, length - at));
+      if (!fx.EndStep(1)) return;
+    }
+    return;
+  }
+  for (std::int32_t d = s; d < length; d += s) {
+    const std::int32_t at = length - d;
+    take(at);
+    Reveal(fx, Lines(fx, rows, at, s));
+    fx.StretchToFrame(strip, stripArea, Lines(fx, rows, 0, at));
+    if (!fx.EndStep(1)) return;
+  }
+}
+
+void Roll(CTransitionEffects& fx, const EffectArgs& args) {
+  ScopedSpeed speed(fx, 1);
+  if (!HasFrame(fx)) return;
+  Composition picture(fx, IsRows(args.a));
+  const std::int32_t length = picture.Length();
+
+  if (IsForward(args.a)) {
+    // Lines 0..i - 1 are new: all but line i - 1 were new a step earlier already, and the band
+    // never reaches back before the front.
+    for (std::int32_t i = 0; i < length; ++i) {
+      const std::int32_t e = std::min(length, i + kRollBand);
+      if (i > 0) picture.CopyLine(i - 1, i - 1);
+      for (std::int32_t j = i; j < e; ++j) picture.CopyLine(j, e + i - j + kRollBand - 1);
+      picture.Show(std::max(0, i - 1), e);
+      if (!fx.EndStep(5)) return;
+    }
+    return;
+  }
+  for (std::int32_t i = length; i >= args.b; --i) {
+    const std::int32_t a = std::max(0, i - kRollBand);
+    picture.CopyLine(i, i);
+    for (std::int32_t j = a; j < i; ++j) picture.CopyLine(j, i + a - j - kRollBand - 1);
+    picture.Show(a, std::min(length, i + 1));
+    if (!fx.EndStep(5)) return;
+  }
+}
+
+void ShowFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
+  ScopedSpeed speed(fx, 2);
+  const std::int32_t w = fx.Width, h = fx.Height;
+  const bool right = args.a != 0, bottom = args.b != 0;
+  // The shorter side grows by 2 pixels per step; the other follows the frame's aspect.
+  const bool byHeight = h < w;
+  const std::int32_t limit = byHeight ? h : w;
+  gfx::Rect shown;
+  for (std::int32_t t = 0; t < limit; t += 2) {
+    const std::int64_t scaled = std::int64_t(byHeight ? w : h) * t / limit;
+    const std::int32_t width = byHeight ? static_cast<std::int32_t>(scaled) : t;
+    const std::int32_t height = byHeight ? t : static_cast<std::int32_t>(scaled);
+    const gfx::Rect now = gfx::Rect::FromSize(right ? w - width : 0, bottom ? h - height : 0, width, height);
+    // The rectangle only grows and keeps its corner: what is new is the band above or below
+    // the last one and the band beside it.
+    if (shown.IsEmpty()) {
+      Reveal(fx, now);
+    } else {
+      Reveal(fx, {now.left, now.top, now.right, shown.top});
+      Reveal(fx, {now.left, shown.bottom, now.right, now.bottom});
+      Reveal(fx, {now.left, shown.top, shown.left, shown.bottom});
+      Reveal(fx, {shown.right, shown.top, now.right, shown.bottom});
+    }
+    if (!now.IsEmpty()) shown = now;
+    if (!fx.EndStep(5)) return;
+  }
+}
+
+void ShowCombs(CTransitionEffects& fx, const EffectArgs& args) {
+  ScopedSpeed speed(fx, 2);
+  if (!HasFrame(fx)) return;
+  const bool rows = args.a == Args::kRows;
+  Composition picture(fx, rows);
+  const std::int32_t length = picture.Length();
+  const std::int32_t n = length / 2 + 1;
+  for (std::int32_t i = 0; i <= n; i += std::max(1, args.b)) {
+    // Step i: even line a (a = 0, 2, .., 2i) shows line a + shift, and line shift + a + 1
+    // shows line a + 1.
+    const std::int32_t shift = 2 * (n - i);
+    picture.CopyCombs(shift, 2 * i);
+    // The even comb reaches from the near edge to line 2i at most, the odd one from line
+    // shift + 1 to past the far edge (its last line is 2n + 1).
+    const std::int32_t evenEnd = std::min(2 * i, length - 1 - shift) + 1;
+    if (shift + 1 <= evenEnd) {
+      picture.Show(0, length);
+    } else {
+      picture.Show(0, evenEnd);
+      picture.Show(shift + 1, length);
+    }
+    if (!fx.EndStep(2)) return;
+  }
+}
+
+void Sweep(CTransitionEffects& fx, const EffectArgs& args) {
+  constexpr std::int32_t kStrips = 20, kCell = 20;
+  const bool rows = IsRows(args.a);
+  const std::int32_t length = rows ? fx.Height : fx.Width;
+  // Strip i of a step covers the cell that strip i + 1 (counting down: i - 1) covered a step
+  // earlier, one line less wide and from the same first line: of each strip only its last
+  // line is new.
+  if (IsForward(args.a)) {
+    for (std::int32_t o = -kCell * kStrips; o < length; o += kCell) {
+      for (std::int32_t i = 0; i < kStrips; ++i) {
+        const std::int32_t width = kStrips - i;
+        Reveal(fx, Lines(fx, rows, o + kCell * i + width - 1, 1));
+      }
+      if (!fx.EndStep(30)) return;
+    }
+    return;
+  }
+  for (std::int32_t o = length + kCell * kStrips; o > -kCell * (kStrips + 1); o -= kCell) {
+    for (std::int32_t i = 1; i <= kStrips; ++i) Reveal(fx, Lines(fx, rows, o + kCell * i + i - 1, 1));
+    if (!fx.EndStep(30)) return;
+  }
+}
