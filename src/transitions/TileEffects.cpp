@@ -1,0 +1,312 @@
+// The Tile family. The grid effects reveal whole cells, so a step draws only its own cells.
+//
+// Center(Envelop), Increase show and Multi-Box are described as composing every step in a
+// picture of the frame's size (the start picture under the frame, or the whole new frame
+// with parts of the start picture copied in) and copying that picture whole. Step by step,
+// such a picture differs from what the window already shows only where the old content gives
+// way to the new frame: the boxes and the rectangle only ever grow or shrink, and a dot only
+// ever puts new pixels on the picture. So these routines draw just that part, and the window
+// ends every step with exactly the pixels of the full compose and copy. The boxes and the
+// rectangle are revealed straight from the new frame; Increase show keeps its picture, so
+// that it may show more than the dots themselves (see there).
+
+#include "transitions/TileEffects.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gfx/Bitmap.h"
+#include "gfx/Point.h"
+#include "gfx/Rect.h"
+#include "gfx/Region.h"
+#include "picture/ComPicture.h"
+#include "transitions/TransitionEffects.h"
+
+namespace {
+
+constexpr std::int32_t kBlockGrid = 8;
+constexpr std::int32_t kGrid = 20;
+constexpr std::int32_t kBoxes = 10;
+constexpr std::int32_t kDotCell = 10;
+constexpr std::int32_t kDotSize = 3;
+constexpr int kDotPasses = 100;
+// Fresh dots of a row of cells closer than this are shown together: copying a few dozen
+// pixels more is cheaper than another copy.
+constexpr std::int32_t kDotGap = 32;
+
+gfx::Rect FrameRect(const CTransitionEffects& fx) { return {0, 0, fx.Width, fx.Height}; }
+
+// Cell (column, row) of a grid whose cells are cw x ch pixels.
+void RevealCell(CTransitionEffects& fx, std::int32_t column, std::int32_t row, std::int32_t cw, std::int32_t ch) {
+  fx.RevealRect(column * cw, row * ch, cw, ch);
+}
+
+// The 64 cells of the 8 x 8 grid from the centre outwards: a square spiral from (column 3,
+// row 3), first downwards, turning anticlockwise on the screen, with runs of 1, 1, 2, 2, ...
+std::array<gfx::Point, kBlockGrid * kBlockGrid> SpiralFromCentre() {
+  constexpr std::array<gfx::Point, 4> kTurns{{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};  // down, right, up, left
+  std::array<gfx::Point, kBlockGrid * kBlockGrid> order{};
+  gfx::Point cell{3, 3};
+  std::size_t n = 0;
+  order[n++] = cell;
+  for (std::int32_t run = 1, turn = 0; n < order.size(); ++run) {
+    for (int twice = 0; twice < 2; ++twice, turn = (turn + 1) % 4) {
+      for (std::int32_t k = 0; k < run && n < order.size(); ++k) {
+        cell = {cell.x + kTurns[turn].x, cell.y + kTurns[turn].y};
+        order[n++] = cell;
+      }
+    }
+  }
+  return order;
+}
+
+// The rectangle of half-size step i centred on the frame: it grows by one pixel along the
+// frame's shorter side and by the frame's aspect along the longer one.
+gfx::Rect CentredRect(std::int32_t w, std::int32_t h, std::int32_t i) {
+  std::int32_t hw = i, hh = i;
+  if (w < h) {
+    hh = static_cast<std::int32_t>(std::int64_t(h) * i / w);
+  } else {
+    hw = static_cast<std::int32_t>(std::int64_t(w) * i / h);
+  }
+  return {w / 2 - hw, h / 2 - hh, w / 2 + hw, h / 2 + hh};
+}
+
+// The number of half-size steps of CentredRect: half the shorter side.
+std::int32_t CentredSteps(std::int32_t w, std::int32_t h) { return w < h ? w / 2 : h / 2; }
+
+// The pieces of `outer` that `inner` does not cover, as up to four rectangles.
+template <typename Fn>
+void ForEachPieceOutside(const gfx::Rect& outer, const gfx::Rect& inner, Fn&& fn) {
+  const gfx::Rect hole = outer.Intersected(inner);
+  if (hole.IsEmpty()) {
+    if (!outer.IsEmpty()) fn(outer);
+    return;
+  }
+  const gfx::Rect pieces[] = {{outer.left, outer.top, outer.right, hole.top},
+                              {outer.left, hole.bottom, outer.right, outer.bottom},
+                              {outer.left, hole.top, hole.left, hole.bottom},
+                              {hole.right, hole.top, outer.right, hole.bottom}};
+  for (const gfx::Rect& piece : pieces)
+    if (!piece.IsEmpty()) fn(piece);
+}
+
+// The 10 x 10 boxes of Multi-Box with half-width i: centres (c (2j + 1), ch (2i + 1)).
+gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i) {
+  const std::int32_t w = fx.Width, h = fx.Height;
+  const std::int32_t c = w / kGrid + 1, ch = h / kGrid + 1;
+  const std::int32_t v = static_cast<std::int32_t>(std::int64_t(i) * h / w);
+  std::vector<gfx::Rect> boxes;
+  boxes.reserve(kBoxes * kBoxes);
+  for (std::int32_t j = 0; j < kBoxes; ++j) {
+    for (std::int32_t k = 0; k < kBoxes; ++k) {
+      const gfx::Rect box = gfx::Rect::FromSize(c * (2 * j + 1) - i, ch * (2 * k + 1) - v, 2 * i, 2 * v);
+      if (!box.IsEmpty()) boxes.push_back(box);
+    }
+  }
+  return gfx::Region::Combine(gfx::Region::FromRects(boxes), gfx::Region(FrameRect(fx)), gfx::RegionOp::And);
+}
+
+// One bit per frame pixel: has the new frame reached it? Small enough to stay in the cache
+// while a pass walks the frame, unlike the pixels themselves.
+class ReachedPixels {
+ public:
+  ReachedPixels(std::int32_t w, std::int32_t h)
+      : stride_(std::size_t(w) / 8 + 2), bits_(stride_ * std::size_t(std::max(h, 0)), 0) {}
+
+  // Marks the pixels of `dot` (inside the frame, at most 3 wide) and tells whether any of
+  // them had not been reached before.
+  bool Mark(const gfx::Rect& dot) {
+    const std::uint32_t ones = (1u << dot.Width()) - 1u;
+    const unsigned shift = unsigned(dot.left) % 8;
+    bool fresh = false;
+    for (std::int32_t y = dot.top; y < dot.bottom; ++y) {
+      std::uint8_t* at = bits_.data() + std::size_t(y) * stride_ + std::size_t(dot.left) / 8;
+      // Two bytes hold any three bits from any offset; the row has a spare byte at its end.
+      std::uint16_t pair;
+      std::memcpy(&pair, at, sizeof pair);
+      fresh |= ((unsigned(pair) >> shift) & ones) != ones;
+      pair = std::uint16_t(pair | (ones << shift));
+      std::memcpy(at, &pair, sizeof pair);
+    }
+    return fresh;
+  }
+
+ private:
+  std::size_t stride_;
+  std::vector<std::uint8_t> bits_;
+};
+
+// Nothing to reveal, and no aspect to follow.
+bool EmptyFrame(const CTransitionEffects& fx) { return fx.Width <= 0 || fx.Height <= 0; }
+
+}  // namespace
+
+void Block(CTransitionEffects& fx, const EffectArgs& args) {
+  const std::int32_t bw = fx.Width / kBlockGrid + 1, bh = fx.Height / kBlockGrid + 1;
+  const auto order = SpiralFromCentre();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const gfx::Point cell = args.a == 0 ? order[k] : order[order.size() - 1 - k];
+    RevealCell(fx, cell.x, cell.y, bw, bh);
+    if (!fx.EndStep(30)) return;
+  }
+}
+
+void CenterDiffuse(CTransitionEffects& fx, const EffectArgs&) {
+  if (EmptyFrame(fx)) return;
+  const std::int32_t w = fx.Width, h = fx.Height;
+  gfx::Rect shown;
+  for (std::int32_t i = 0; i < CentredSteps(w, h); ++i) {
+    const gfx::Rect rect = CentredRect(w, h, i);
+    ForEachPieceOutside(rect, shown, [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    shown = rect;
+    if (!fx.EndStep(5)) return;
+  }
+}
+
+void CenterEnvelop(CTransitionEffects& fx, const EffectArgs&) {
+  if (EmptyFrame(fx)) return;
+  const std::int32_t w = fx.Width, h = fx.Height;
+  // Where the start picture still shows.
+  gfx::Rect old = FrameRect(fx);
+  for (std::int32_t i = CentredSteps(w, h); i >= 1; --i) {
+    const gfx::Rect rect = CentredRect(w, h, i).Intersected(FrameRect(fx));
+    ForEachPieceOutside(old, rect, [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    old = rect;
+    if (!fx.EndStep(5)) return;
+  }
+}
+
+void Checkerboard(CTransitionEffects& fx, const EffectArgs& args) {
+  const std::int32_t cw = fx.Width / kGrid + 1, ch = fx.Height / kGrid + 1;
+  const bool byColumns = args.a != 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool backwards = (pass == 0 ? args.b : args.c) != 0;
+    for (std::int32_t n = 0; n < kGrid; ++n) {
+      const std::int32_t unit = backwards ? kGrid - 1 - n : n;
+      // Pass 1 takes the cells whose two grid coordinates have the same parity.
+      for (std::int32_t other = (unit + pass) % 2; other < kGrid; other += 2) {
+        if (byColumns) {
+          RevealCell(fx, unit, other, cw, ch);
+        } else {
+          RevealCell(fx, other, unit, cw, ch);
+        }
+      }
+      if (!fx.EndStep(20)) return;
+    }
+  }
+}
+
+// Every pass puts one 3 x 3 dot of the new frame at a random place in every 10 x 10 cell of
+// the composed picture, then shows the picture. The offsets are drawn cell by cell in the
+// described order, column by column; the dots are then placed row by row, which walks the
+// frame in memory order: a dot only ever puts new pixels on the picture, so the order of the
+// dots in a pass does not matter.
+//
+// A pass changes the picture only under its fresh dots, those with a pixel that the new frame
+// has not yet reached, and only that needs showing. A pass has a dot in every cell, so the
+// fresh dots of a row of cells that lie close together are shown as one rectangle, which
+// costs less than a copy per dot; the picture shows its own pixels there, so the rectangle
+// may take in the pixels between the dots.
+void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
+  if (EmptyFrame(fx)) return;
+  const std::int32_t w = fx.Width, h = fx.Height;
+  const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
+  const std::unique_ptr<CComPicture> composed = fx.FramePicture(true);
+  gfx::Bitmap& picture = composed->Bitmap->Pixels;
+  const gfx::Bitmap& next = fx.NewPicture->Bitmap->Pixels;
+  ReachedPixels reached(w, h);
+  std::vector<gfx::Point> offsets(std::size_t(columns) * std::size_t(rows));
+  for (int pass = 0; pass < kDotPasses; ++pass) {
+    for (std::int32_t column = 0; column < columns; ++column) {
+      for (std::int32_t row = 0; row < rows; ++row) {
+        gfx::Point& offset = offsets[std::size_t(column) * std::size_t(rows) + std::size_t(row)];
+        offset.x = std::rand() % kDotCell;
+        offset.y = std::rand() % kDotCell;
+      }
+    }
+    for (std::int32_t row = 0; row < rows; ++row) {
+      gfx::Rect group;
+      for (std::int32_t column = 0; column < columns; ++column) {
+        const gfx::Point offset = offsets[std::size_t(column) * std::size_t(rows) + std::size_t(row)];
+        const gfx::Rect dot = gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize,
+                                                  kDotSize)
+                                  .Intersected(FrameRect(fx));
+        if (!reached.Mark(dot)) continue;
+        for (std::int32_t y = dot.top; y < dot.bottom; ++y)
+          std::copy(next.Row(y) + dot.left, next.Row(y) + dot.right, picture.Row(y) + dot.left);
+        if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
+          fx.ShowFramePicture(*composed, group);
+          group = {};
+        }
+        group = group.United(dot);
+      }
+      fx.ShowFramePicture(*composed, group);
+    }
+    if (!fx.EndStep(10)) return;
+  }
+}
+
+void Mosaic(CTransitionEffects& fx, const EffectArgs&) {
+  const std::int32_t cw = fx.Width / kGrid + 1, ch = fx.Height / kGrid + 1;
+  // Column by column: entry n is column n / 20, row n % 20.
+  std::vector<std::int32_t> cells(kGrid * kGrid);
+  for (std::size_t n = 0; n < cells.size(); ++n) cells[n] = static_cast<std::int32_t>(n);
+  while (!cells.empty()) {
+    const std::size_t k = static_cast<std::size_t>(std::rand()) % cells.size();
+    RevealCell(fx, cells[k] / kGrid, cells[k] % kGrid, cw, ch);
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(k));
+    if (!fx.EndStep(8)) return;
+  }
+}
+
+void MultiBoxFromCenter(CTransitionEffects& fx, const EffectArgs&) {
+  ScopedSpeed speed(fx, 2);
+  if (EmptyFrame(fx)) return;
+  const std::int32_t c = fx.Width / kGrid + 1;
+  gfx::Region shown;
+  for (std::int32_t i = 0; i < c; ++i) {
+    gfx::Region boxes = Boxes(fx, i);
+    fx.RevealRegion(gfx::Region::Combine(boxes, shown, gfx::RegionOp::Diff));
+    shown = std::move(boxes);
+    if (!fx.EndStep(2)) return;
+  }
+}
+
+void MultiBoxToCenter(CTransitionEffects& fx, const EffectArgs&) {
+  if (EmptyFrame(fx)) return;
+  const std::int32_t c = fx.Width / kGrid + 1;
+  // Where the start picture still shows.
+  gfx::Region old(FrameRect(fx));
+  for (std::int32_t i = c; i >= 1; --i) {
+    gfx::Region boxes = Boxes(fx, i);
+    fx.RevealRegion(gfx::Region::Combine(old, boxes, gfx::RegionOp::Diff));
+    old = std::move(boxes);
+    if (!fx.EndStep(2)) return;
+  }
+}
+
+void ZigZag(CTransitionEffects& fx, const EffectArgs& args) {
+  ScopedSpeed speed(fx, 2);
+  const std::int32_t cw = fx.Width / kGrid + 1, ch = fx.Height / kGrid + 1;
+  const bool byColumns = args.a != 0;
+  for (std::int32_t n = 0; n < kGrid; ++n) {
+    const std::int32_t unit = args.b != 0 ? kGrid - 1 - n : n;
+    for (std::int32_t m = 0; m < kGrid; ++m) {
+      // The first row or column runs forwards, the next one back, and so on.
+      const std::int32_t other = n % 2 == 0 ? m : kGrid - 1 - m;
+      if (byColumns) {
+        RevealCell(fx, unit, other, cw, ch);
+      } else {
+        RevealCell(fx, other, unit, cw, ch);
+      }
+      if (!fx.EndStep(25)) return;
+    }
+  }
+}
