@@ -41,7 +41,7 @@ struct EffectRow {
   int index;
   const char* name;
   EffectFamily family;
-  EffectRoutine routine;  // null until the family's routines are written
+  EffectRoutine routine;
   EffectArgs args;
   EffectClose close;
 };

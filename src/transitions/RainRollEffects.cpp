@@ -209,6 +209,8 @@ void ShowFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
     if (!now.IsEmpty()) shown = now;
     if (!fx.EndStep(5)) return;
   }
+  // The step in which the rectangle reaches the frame's side draws nothing and still waits.
+  fx.EndStep(5);
 }
 
 void ShowCombs(CTransitionEffects& fx, const EffectArgs& args) {

@@ -368,6 +368,7 @@ TEST(RainRollEffectsTest, ShowFromACornerGrowsWithTheFramesAspect) {
           literal.Step();
         }
       }
+      literal.Step();  // the side has reached the frame's: nothing drawn, one more wait
       Stage st(w, h);
       const Recorded run = Play(st, index);
       ASSERT_EQ(run.revealed, literal.steps);
