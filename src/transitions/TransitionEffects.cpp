@@ -22,11 +22,20 @@ const gfx::Bitmap* PixelsOf(const CComPicture* picture) {
   return picture != nullptr && picture->Bitmap ? &picture->Bitmap->Pixels : nullptr;
 }
 
-// Up to this many pieces a step's change is presented exactly; beyond it, as the 16 x 16
-// tiles it touches. A ragged front of narrow bands is thousands of rectangles, and a window
-// system repaints one large rectangle faster than many small ones.
+// Up to this many pieces a step's change is presented exactly. Beyond it, either exactly or
+// as the 16 x 16 tiles it touches, whichever costs less: a window system pays for every
+// rectangle of a dirty region as well as for every pixel. A ragged front of narrow bands is
+// thousands of rectangles in a small area (tiles win); a grid of thin rings or the lines of
+// a blind are a few hundred long rectangles (the exact shape wins).
 constexpr std::size_t kExactPieces = 64;
 constexpr std::int32_t kTile = 16;
+constexpr std::int64_t kPixelsPerPiece = 1024;
+
+std::int64_t PresentCost(std::size_t pieces, std::int64_t pixels) {
+  return std::int64_t(pieces) * kPixelsPerPiece + pixels;
+}
+
+std::int64_t AreaOf(const gfx::Rect& r) { return std::int64_t(r.Width()) * r.Height(); }
 
 // The tiles touched by `rects`, as few rectangles, cut to their common bounding box.
 gfx::Region CoarseArea(const std::vector<gfx::Rect>& rects, const gfx::Region& region) {
@@ -236,11 +245,25 @@ void CTransitionEffects::Flush() {
   if (Window != nullptr) {
     if (changedRegion_.IsEmpty() && changedRects_.size() == 1) {
       Window->Present(changedRects_.front());
-    } else if (changedRects_.size() + changedRegion_.Rects().size() <= kExactPieces) {
-      Window->Present(
-          gfx::Region::Combine(gfx::Region::FromRects(changedRects_), changedRegion_, gfx::RegionOp::Or));
     } else {
-      Window->Present(CoarseArea(changedRects_, changedRegion_));
+      const std::size_t pieces = changedRects_.size() + changedRegion_.Rects().size();
+      auto exact = [&] {
+        return gfx::Region::Combine(gfx::Region::FromRects(changedRects_), changedRegion_, gfx::RegionOp::Or);
+      };
+      if (pieces <= kExactPieces) {
+        Window->Present(exact());
+      } else {
+        std::int64_t pixels = 0;
+        for (const gfx::Rect& r : changedRects_) pixels += AreaOf(r);
+        for (const gfx::Rect& r : changedRegion_) pixels += AreaOf(r);
+        gfx::Region tiles = CoarseArea(changedRects_, changedRegion_);
+        std::int64_t tilePixels = 0;
+        for (const gfx::Rect& r : tiles) tilePixels += AreaOf(r);
+        if (PresentCost(pieces, pixels) <= PresentCost(tiles.Rects().size(), tilePixels))
+          Window->Present(exact());
+        else
+          Window->Present(tiles);
+      }
     }
   }
   changedRects_.clear();

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
@@ -162,6 +163,9 @@ class QtWindowWidget final : public QWidget {
   }
 
   void paintEvent(QPaintEvent* event) override;
+  // Copies the surface's `area` into the backing store's image; false (nothing copied) when
+  // the store is not a plain 32-bit image at one device pixel per pixel.
+  bool CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap& source);
 
  private:
   bool Input(QEvent* event);
@@ -183,6 +187,38 @@ class QtWindowWidget final : public QWidget {
 
 // ---- the widget ------------------------------------------------------------------------
 
+namespace {
+
+// Rectangles of a dirty region up to which the painter is clipped to one at a time.
+constexpr int kClipOneByOne = 64;
+
+}  // namespace
+
+bool QtWindowWidget::CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap& source) {
+  QBackingStore* store = backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  QImage& target = *static_cast<QImage*>(device);
+  const QImage::Format format = target.format();
+  if (target.devicePixelRatio() != 1.0 ||
+      (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+       format != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  const QPoint offset = mapTo(window(), QPoint(0, 0));
+  const QRect reachable = target.rect().translated(-offset) & QRect(0, 0, source.Width(), source.Height());
+  uchar* bits = target.bits();
+  const qsizetype pitch = target.bytesPerLine();
+  for (const QRect& r : area) {
+    const QRect part = r & reachable;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      const gfx::Pixel* in = source.Row(y) + part.left();
+      auto* out = reinterpret_cast<std::uint32_t*>(bits + (y + offset.y()) * pitch) + part.left() + offset.x();
+      for (int x = 0; x < part.width(); ++x) out[x] = in[x] | 0xFF000000u;
+    }
+  }
+  return true;
+}
+
 void QtWindowWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRegion dirty = event->region();
@@ -190,16 +226,31 @@ void QtWindowWidget::paintEvent(QPaintEvent* event) {
   QRect shown;
   if (surface != nullptr && !surface->IsEmpty()) {
     shown = QRect(0, 0, surface->Width(), surface->Height());
-    // A QImage cannot walk rows upwards; a bottom-up view is copied once.
-    gfx::Bitmap upright;
-    const gfx::Bitmap* source = surface;
-    if (surface->Pitch() < 0) {
-      upright = surface->Clone();
-      source = &upright;
+    const QRegion area = dirty & shown;
+    // The window's pixels go straight into the backing store's rows when it is a plain
+    // 32-bit image, whatever the shape of the dirty region.
+    if (!CopyIntoBackingStore(area, *surface)) {
+      // A QImage cannot walk rows upwards; a bottom-up view is copied once.
+      gfx::Bitmap upright;
+      const gfx::Bitmap* source = surface;
+      if (surface->Pitch() < 0) {
+        upright = surface->Clone();
+        source = &upright;
+      }
+      const QImage image(source->Bits(), source->Width(), source->Height(), source->Pitch(),
+                         QImage::Format_RGB32);
+      // Clipped to one rectangle at a time, the painter copies rows straight through; under
+      // the whole dirty region it blends span by span and hands the spans to worker threads,
+      // which costs far more than the copy when the region is a few thin strips. Each clip is
+      // cut from the whole region, so with many rectangles one pass under the region is
+      // cheaper.
+      const bool oneByOne = area.rectCount() <= kClipOneByOne;
+      for (const QRect& r : area) {
+        if (oneByOne) painter.setClipRect(r);
+        painter.drawImage(r.topLeft(), image, r);
+      }
+      painter.setClipping(false);
     }
-    const QImage image(source->Bits(), source->Width(), source->Height(), source->Pitch(),
-                       QImage::Format_RGB32);
-    for (const QRect& r : dirty& shown) painter.drawImage(r.topLeft(), image, r);
   }
   for (const QRect& r : dirty - shown) painter.fillRect(r, Qt::black);
 }
