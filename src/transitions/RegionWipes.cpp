@@ -15,27 +15,16 @@
 
 #include "gfx/Region.h"
 #include "transitions/ShapeEffects.h"
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
+
+using effects::Minus;
+using effects::Or;
+using effects::Polygon;
 
 namespace {
 
 constexpr std::int32_t kStep = 2;
-
-std::int32_t Leg(std::int32_t t, std::int32_t h, std::int32_t w) {
-  return w != 0 ? static_cast<std::int32_t>(std::int64_t(t) * h / w) : 0;
-}
-
-gfx::Region Polygon(std::initializer_list<gfx::Point> points) {
-  return gfx::Region::FromPolygon(std::span(points.begin(), points.size()), gfx::FillMode::Winding);
-}
-
-gfx::Region Or(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Or);
-}
-
-gfx::Region Minus(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Diff);
-}
 
 // The right triangle with its right angle at `corner` and legs t (along x) and v (along y),
 // both running into the frame from that corner.
@@ -50,7 +39,7 @@ gfx::Region CornerTriangle(std::int32_t corner, std::int32_t t, std::int32_t v, 
 
 // The union of the triangles at the corners named in `corners`.
 gfx::Region CornerTriangles(std::int32_t corners, std::int32_t t, std::int32_t w, std::int32_t h) {
-  const std::int32_t v = Leg(t, h, w);
+  const std::int32_t v = effects::Scaled(t, h, w);
   gfx::Region all;
   for (std::int32_t corner : {Corner::kLeftTop, Corner::kRightTop, Corner::kLeftBottom, Corner::kRightBottom})
     if ((corners & corner) != 0) all = Or(all, CornerTriangle(corner, t, v, w, h));
@@ -165,7 +154,7 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   gfx::Region shown;
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
     gfx::Region inCell =
-        gfx::Region::Combine(CornerTriangle(args.a, t, Leg(t, h, w), 0, 0), cell, gfx::RegionOp::And);
+        gfx::Region::Combine(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0), cell, gfx::RegionOp::And);
     const gfx::Region added = Minus(inCell, shown);
     shown = std::move(inCell);
     for (std::int32_t k = 0; k < 10; ++k)

@@ -17,29 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
+
+using effects::Minus;
+using effects::Or;
+using effects::Polygon;
+using effects::Scaled;
 
 namespace {
 
 // The sweeps and the fan move their points 2 pixels a step.
 constexpr std::int32_t kEdgeStep = 2;
-
-// trunc(t * num / den), 0 when den is 0.
-std::int32_t Scaled(std::int32_t t, std::int32_t num, std::int32_t den) {
-  return den != 0 ? static_cast<std::int32_t>(std::int64_t(t) * num / den) : 0;
-}
-
-gfx::Region Polygon(std::initializer_list<gfx::Point> points) {
-  return gfx::Region::FromPolygon(std::span(points.begin(), points.size()), gfx::FillMode::Winding);
-}
-
-gfx::Region Or(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Or);
-}
-
-gfx::Region Minus(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Diff);
-}
 
 gfx::Point OffCentre(const CTransitionEffects& fx) { return {fx.Width / 2 + 1, fx.Height / 2 + 1}; }
 

@@ -12,7 +12,10 @@
 #include "gfx/BitBlt.h"
 #include "gfx/Rect.h"
 #include "picture/ComPicture.h"
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
+
+using effects::Scaled;
 
 namespace {
 
@@ -43,10 +46,6 @@ class StretchPicture {
 
 bool EmptyFrame(const CTransitionEffects& fx) {
   return fx.Width <= 0 || fx.Height <= 0 || fx.NewPicture == nullptr || !fx.NewPicture->DC;
-}
-
-std::int32_t Scaled(std::int32_t extent, std::int32_t numerator, std::int32_t denominator) {
-  return static_cast<std::int32_t>(std::int64_t(extent) * numerator / denominator);
 }
 
 }  // namespace
