@@ -6,6 +6,7 @@
 #include <span>
 
 #include "gfx/Point.h"
+#include "gfx/Rect.h"
 #include "gfx/Region.h"
 
 namespace effects {
@@ -26,6 +27,24 @@ inline gfx::Region Or(const gfx::Region& a, const gfx::Region& b) {
 
 inline gfx::Region Minus(const gfx::Region& a, const gfx::Region& b) {
   return gfx::Region::Combine(a, b, gfx::RegionOp::Diff);
+}
+
+// Calls `fn` with each of the up to four rectangles that make up `outer` without `inner`:
+// the bands above and below the overlap, then the pieces left and right of it.
+template <typename Fn>
+void ForEachPieceOutside(const gfx::Rect& outer, const gfx::Rect& inner, Fn&& fn) {
+  if (outer.IsEmpty()) return;
+  const gfx::Rect hole = outer.Intersected(inner);
+  if (hole.IsEmpty()) {
+    fn(outer);
+    return;
+  }
+  const gfx::Rect pieces[] = {{outer.left, outer.top, outer.right, hole.top},
+                              {outer.left, hole.bottom, outer.right, outer.bottom},
+                              {outer.left, hole.top, hole.left, hole.bottom},
+                              {hole.right, hole.top, outer.right, hole.bottom}};
+  for (const gfx::Rect& piece : pieces)
+    if (!piece.IsEmpty()) fn(piece);
 }
 
 }  // namespace effects

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
 
 namespace moves {
@@ -23,24 +24,10 @@ Span Wiped(std::int32_t first, std::int32_t end, int heading, std::int32_t trave
   return heading > 0 ? Span{first, shown, first} : Span{end - shown, shown, end - shown};
 }
 
+using effects::ForEachPieceOutside;
+
 namespace {
 
-// Calls `piece` with the up to four rectangles that make up `a` without `b`.
-template <typename Piece>
-void ForEachPieceOutside(const gfx::Rect& a, const gfx::Rect& b, Piece&& piece) {
-  if (a.IsEmpty()) return;
-  const gfx::Rect common = a.Intersected(b);
-  if (common.IsEmpty()) {
-    piece(a);
-    return;
-  }
-  const gfx::Rect parts[] = {{a.left, a.top, a.right, common.top},
-                             {a.left, common.bottom, a.right, a.bottom},
-                             {a.left, common.top, common.left, common.bottom},
-                             {common.right, common.top, a.right, common.bottom}};
-  for (const gfx::Rect& part : parts)
-    if (!part.IsEmpty()) piece(part);
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include "gfx/BitBlt.h"
 #include "picture/ComPicture.h"
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
 
 namespace {
@@ -196,16 +197,8 @@ void ShowFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
     const std::int32_t width = byHeight ? static_cast<std::int32_t>(scaled) : t;
     const std::int32_t height = byHeight ? t : static_cast<std::int32_t>(scaled);
     const gfx::Rect now = gfx::Rect::FromSize(right ? w - width : 0, bottom ? h - height : 0, width, height);
-    // The rectangle only grows and keeps its corner: what is new is the band above or below
-    // the last one and the band beside it.
-    if (shown.IsEmpty()) {
-      Reveal(fx, now);
-    } else {
-      Reveal(fx, {now.left, now.top, now.right, shown.top});
-      Reveal(fx, {now.left, shown.bottom, now.right, now.bottom});
-      Reveal(fx, {now.left, shown.top, shown.left, shown.bottom});
-      Reveal(fx, {shown.right, shown.top, now.right, shown.bottom});
-    }
+    // The rectangle only grows: what is new is the part outside the last one.
+    effects::ForEachPieceOutside(now, shown, [&fx](const gfx::Rect& piece) { Reveal(fx, piece); });
     if (!now.IsEmpty()) shown = now;
     if (!fx.EndStep(5)) return;
   }

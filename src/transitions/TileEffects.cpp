@@ -26,7 +26,10 @@
 #include "gfx/Rect.h"
 #include "gfx/Region.h"
 #include "picture/ComPicture.h"
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
+
+using effects::ForEachPieceOutside;
 
 namespace {
 
@@ -80,22 +83,6 @@ gfx::Rect CentredRect(std::int32_t w, std::int32_t h, std::int32_t i) {
 
 // The number of half-size steps of CentredRect: half the shorter side.
 std::int32_t CentredSteps(std::int32_t w, std::int32_t h) { return w < h ? w / 2 : h / 2; }
-
-// The pieces of `outer` that `inner` does not cover, as up to four rectangles.
-template <typename Fn>
-void ForEachPieceOutside(const gfx::Rect& outer, const gfx::Rect& inner, Fn&& fn) {
-  const gfx::Rect hole = outer.Intersected(inner);
-  if (hole.IsEmpty()) {
-    if (!outer.IsEmpty()) fn(outer);
-    return;
-  }
-  const gfx::Rect pieces[] = {{outer.left, outer.top, outer.right, hole.top},
-                              {outer.left, hole.bottom, outer.right, outer.bottom},
-                              {outer.left, hole.top, hole.left, hole.bottom},
-                              {hole.right, hole.top, outer.right, hole.bottom}};
-  for (const gfx::Rect& piece : pieces)
-    if (!piece.IsEmpty()) fn(piece);
-}
 
 // The 10 x 10 boxes of Multi-Box with half-width i: centres (c (2j + 1), ch (2i + 1)).
 gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i) {
