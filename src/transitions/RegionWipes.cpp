@@ -14,8 +14,8 @@
 #include <span>
 
 #include "gfx/Region.h"
-#include "transitions/ShapeEffects.h"
 #include "transitions/EffectGeometry.h"
+#include "transitions/ShapeEffects.h"
 #include "transitions/TransitionEffects.h"
 
 using effects::Minus;
@@ -153,8 +153,8 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t x0 = right ? cw : 0, y0 = bottom ? ch : 0;
   gfx::Region shown;
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
-    gfx::Region inCell =
-        gfx::Region::Combine(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0), cell, gfx::RegionOp::And);
+    gfx::Region inCell = gfx::Region::Combine(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0), cell,
+                                              gfx::RegionOp::And);
     const gfx::Region added = Minus(inCell, shown);
     shown = std::move(inCell);
     for (std::int32_t k = 0; k < 10; ++k)

@@ -46,7 +46,8 @@ constexpr std::int32_t kDotGap = 32;
 gfx::Rect FrameRect(const CTransitionEffects& fx) { return {0, 0, fx.Width, fx.Height}; }
 
 // Cell (column, row) of a grid whose cells are cw x ch pixels.
-void RevealCell(CTransitionEffects& fx, std::int32_t column, std::int32_t row, std::int32_t cw, std::int32_t ch) {
+void RevealCell(CTransitionEffects& fx, std::int32_t column, std::int32_t row, std::int32_t cw,
+                std::int32_t ch) {
   fx.RevealRect(column * cw, row * ch, cw, ch);
 }
 
@@ -151,7 +152,8 @@ void CenterDiffuse(CTransitionEffects& fx, const EffectArgs&) {
   gfx::Rect shown;
   for (std::int32_t i = 0; i < CentredSteps(w, h); ++i) {
     const gfx::Rect rect = CentredRect(w, h, i);
-    ForEachPieceOutside(rect, shown, [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    ForEachPieceOutside(rect, shown,
+                        [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
     shown = rect;
     if (!fx.EndStep(5)) return;
   }
@@ -164,7 +166,8 @@ void CenterEnvelop(CTransitionEffects& fx, const EffectArgs&) {
   gfx::Rect old = FrameRect(fx);
   for (std::int32_t i = CentredSteps(w, h); i >= 1; --i) {
     const gfx::Rect rect = CentredRect(w, h, i).Intersected(FrameRect(fx));
-    ForEachPieceOutside(old, rect, [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    ForEachPieceOutside(old, rect,
+                        [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
     old = rect;
     if (!fx.EndStep(5)) return;
   }
@@ -222,9 +225,9 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
       gfx::Rect group;
       for (std::int32_t column = 0; column < columns; ++column) {
         const gfx::Point offset = offsets[std::size_t(column) * std::size_t(rows) + std::size_t(row)];
-        const gfx::Rect dot = gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize,
-                                                  kDotSize)
-                                  .Intersected(FrameRect(fx));
+        const gfx::Rect dot =
+            gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize, kDotSize)
+                .Intersected(FrameRect(fx));
         if (!reached.Mark(dot)) continue;
         for (std::int32_t y = dot.top; y < dot.bottom; ++y)
           std::copy(next.Row(y) + dot.left, next.Row(y) + dot.right, picture.Row(y) + dot.left);

@@ -186,8 +186,8 @@ void CTransitionEffects::RestoreStart(std::int32_t x, std::int32_t y, std::int32
   if (w <= 0 || h <= 0) return;
   const gfx::Rect part = gfx::Rect::FromSize(x, y, w, h).Intersected({0, 0, Width, Height});
   if (part.IsEmpty()) return;
-  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), StartPicture,
-               Left + part.left, Top + part.top);
+  CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), StartPicture, Left + part.left,
+               Top + part.top);
 }
 
 std::unique_ptr<CComPicture> CTransitionEffects::FramePicture(bool fromStart) const {

@@ -11,7 +11,7 @@ class CComPicture;
 class TSlideShowThread;
 
 struct TransitionRequest {
-  platform::Window* Window = nullptr;  // drawing target; receives MSG_TRANSITION_DONE
+  platform::Window* Window = nullptr;   // drawing target; receives MSG_TRANSITION_DONE
   CComPicture* StartPicture = nullptr;  // window-sized; shown whole before the first step
   CComPicture* NewPicture = nullptr;    // the frame to reveal; its size bounds the effect
   CComPicture* ScreenCopy = nullptr;    // window-sized; always what the window shows

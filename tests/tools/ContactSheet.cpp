@@ -60,8 +60,9 @@ QImage NewScene(int w, int h) {
   p.setPen(Qt::NoPen);
   p.drawEllipse(QPointF(w * 0.7, h * 0.35), h * 0.22, h * 0.22);
   p.setBrush(QColor(30, 30, 60));
-  const QPointF arrow[] = {{w * 0.2, h * 0.15}, {w * 0.32, h * 0.4}, {w * 0.24, h * 0.4},
-                           {w * 0.24, h * 0.85}, {w * 0.16, h * 0.85}, {w * 0.16, h * 0.4}, {w * 0.08, h * 0.4}};
+  const QPointF arrow[] = {{w * 0.2, h * 0.15},  {w * 0.32, h * 0.4},  {w * 0.24, h * 0.4},
+                           {w * 0.24, h * 0.85}, {w * 0.16, h * 0.85}, {w * 0.16, h * 0.4},
+                           {w * 0.08, h * 0.4}};
   p.drawPolygon(arrow, 7);
   p.setPen(QColor(255, 255, 255));
   p.setFont(QFont("DejaVu Sans", h / 5, QFont::Bold));

@@ -212,7 +212,8 @@ bool QtWindowWidget::CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap
     const QRect part = r & reachable;
     for (int y = part.top(); y <= part.bottom(); ++y) {
       const gfx::Pixel* in = source.Row(y) + part.left();
-      auto* out = reinterpret_cast<std::uint32_t*>(bits + (y + offset.y()) * pitch) + part.left() + offset.x();
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(bits + (y + offset.y()) * pitch) + part.left() + offset.x();
       for (int x = 0; x < part.width(); ++x) out[x] = in[x] | 0xFF000000u;
     }
   }
