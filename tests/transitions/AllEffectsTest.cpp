@@ -16,6 +16,7 @@
 namespace {
 
 using platform::MSG_TRANSITION_DONE;
+using zt::All;
 using zt::TransitionStage;
 
 struct Shape {
@@ -25,29 +26,15 @@ struct Shape {
 // A landscape and a portrait frame of odd sizes, neither at the window's corner.
 constexpr Shape kShapes[] = {{90, 60, 61, 37, 17, 11}, {60, 90, 37, 61, 9, 14}};
 
-// A start picture with a pattern, so that a repaint from the wrong place shows.
-void PaintStart(TransitionStage& st) {
-  gfx::Bitmap& pixels = st.start.Bitmap->Pixels;
-  for (int y = 0; y < pixels.Height(); ++y)
-    for (int x = 0; x < pixels.Width(); ++x)
-      pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(200 + x % 40), std::uint8_t(3 * y), 250));
-}
-
+// Over a start picture with a pattern, so that a repaint from the wrong place shows.
 std::unique_ptr<TransitionStage> Stage(const Shape& s, int index) {
   auto st = std::make_unique<TransitionStage>(s.screenW, s.screenH, s.frameW, s.frameH, s.left, s.top);
-  PaintStart(*st);
+  st->PaintStart();
   st->request.EffectIndex = index;
   return st;
 }
 
-bool AllShown(const std::vector<bool>& shown) {
-  return std::all_of(shown.begin(), shown.end(), [](bool b) { return b; });
-}
-
-std::string Describe(const Shape& s, int index) {
-  return std::to_string(index) + " \"" + EffectName(index) + "\" on " + std::to_string(s.frameW) + "x" +
-         std::to_string(s.frameH);
-}
+std::string Describe(const Shape& s, int index) { return zt::Describe(index, {s.frameW, s.frameH}); }
 
 // What one whole run looked like after each of its pauses.
 struct Trace {
@@ -62,19 +49,16 @@ struct Trace {
 Trace Record(const Shape& s, int index, int stopAfter = -1) {
   auto st = Stage(s, index);
   st->stopAfter = stopAfter;
-  auto fx = st->Engine();
   Trace trace;
-  auto pause = fx->StepPause;
-  fx->StepPause = [&](std::uint32_t delay) {
-    pause(delay);
-    const int step = static_cast<int>(trace.shownAfter.size());
+  int step = 0;
+  const zt::Played run = st->Play(index, [&] {
     if (trace.badWindowStep < 0 && !st->WindowShowsCopy()) trace.badWindowStep = step;
     if (trace.badOutsideStep < 0 && !st->OutsideFrameUntouched()) trace.badOutsideStep = step;
-    trace.shownAfter.push_back(st->Revealed());
-  };
-  fx->Play();
-  trace.delays = st->delays;
-  trace.shownAtEnd = st->Revealed();
+    ++step;
+  });
+  trace.shownAfter = run.revealed;
+  trace.delays = run.delays;
+  trace.shownAtEnd = run.revealedAtEnd;
   trace.windowAtEnd = st->WindowShowsCopy();
   trace.outsideAtEnd = st->OutsideFrameUntouched();
   return trace;
@@ -90,7 +74,7 @@ TEST(AllEffectsTest, EveryIndexRevealsTheWholeFrameAndNothingElse) {
       EXPECT_EQ(trace.badOutsideStep, -1);
       EXPECT_TRUE(trace.windowAtEnd);
       EXPECT_TRUE(trace.outsideAtEnd);
-      EXPECT_TRUE(AllShown(trace.shownAtEnd));
+      EXPECT_TRUE(All(trace.shownAtEnd));
     }
   }
 }
@@ -112,7 +96,7 @@ TEST(AllEffectsTest, StopAtARandomStepEndsTheEffectAtItsNextStep) {
     EXPECT_TRUE(stopped.windowAtEnd);
     EXPECT_TRUE(stopped.outsideAtEnd);
     if (FindEffect(index)->close == EffectClose::Always) {
-      EXPECT_TRUE(AllShown(stopped.shownAtEnd));
+      EXPECT_TRUE(All(stopped.shownAtEnd));
     } else {
       // The state of the whole run after the step that followed the stop.
       EXPECT_EQ(stopped.shownAtEnd, whole.shownAfter[k]);

@@ -11,20 +11,21 @@
 
 namespace {
 
+using zt::Describe;
+using zt::Mask;
+using zt::MaskSteps;
+using zt::Size;
 using zt::TransitionStage;
-using Mask = std::vector<bool>;
 
 // The ten routines as the plain geometry they stand for: every band is redrawn whole at every
 // step, and the shrinking centre is cut out of the frame with regions. Steps go on past the
 // overrun until the front has reached the far edge. Gives the revealed pixels after each step.
-class LiteralBands {
+class LiteralBands : MaskSteps {
  public:
-  LiteralBands(int w, int h, int s) : w(w), h(h), s(s), ratio(w > 0 ? float(h) / float(w) : 0.0f) {}
+  LiteralBands(int w, int h, int s) : MaskSteps(w, h), s(s), ratio(w > 0 ? float(h) / float(w) : 0.0f) {}
 
   std::vector<Mask> Run(int index, unsigned seed) {
     std::srand(seed);
-    mask.assign(static_cast<std::size_t>(w * h), false);
-    steps.clear();
     const int b = index == 0 ? 20 : index % 2 == 0 ? 15 : 5;
     switch (index / 2) {
       case 0:
@@ -64,13 +65,6 @@ class LiteralBands {
  private:
   static int J() { return std::rand() % 50; }
   int E(int d) const { return int(float(d) * ratio); }
-
-  void Rect(int x, int y, int rw, int rh) {
-    if (rw <= 0 || rh <= 0) return;
-    for (int yy = std::max(0, y); yy < std::min(h, y + rh); ++yy)
-      for (int xx = std::max(0, x); xx < std::min(w, x + rw); ++xx) mask[std::size_t(yy * w + xx)] = true;
-  }
-  void Step() { steps.push_back(mask); }
 
   void Down(int b) {
     bool covered = false;
@@ -200,42 +194,25 @@ class LiteralBands {
         int y2 = std::min(h, bottom + J());
         add(x, y1, std::min(w, x + b), y2);
       }
-      r = gfx::Region::Combine(gfx::Region(gfx::Rect{0, 0, w, h}), r, gfx::RegionOp::Diff);
-      for (const gfx::Rect& piece : r) Rect(piece.left, piece.top, piece.Width(), piece.Height());
+      Fill(zt::Minus(gfx::Region(gfx::Rect{0, 0, w, h}), r));
       covered = e <= 0;
     }
   }
 
-  int w, h, s;
+  int s;
   float ratio;
-  Mask mask;
-  std::vector<Mask> steps;
-};
-
-struct Size {
-  int w, h;
 };
 
 std::string Describe(int index, Size size, int speed) {
-  return std::string(EffectName(index)) + " " + std::to_string(size.w) + "x" + std::to_string(size.h) +
-         " speed " + std::to_string(speed);
+  return Describe(index, size) + " speed " + std::to_string(speed);
 }
 
-// The frame at (3, 2) of a slightly larger window. Every run starts by showing the start
-// picture again, so one stage serves many runs.
-TransitionStage StageFor(Size size) { return TransitionStage(size.w + 7, size.h + 5, size.w, size.h, 3, 2); }
-
+// The revealed pixels after each step. Every run starts by showing the start picture again, so
+// one stage serves many runs.
 std::vector<Mask> PlayRecorded(TransitionStage& st, int index, int speed, unsigned seed = 1234) {
-  st.request.EffectIndex = index;
   st.request.Speed = speed;
-  auto fx = st.Engine();
-  static unsigned chosen;
-  chosen = seed;
-  fx->Seed = [] { return chosen; };
-  std::vector<Mask> steps;
-  fx->StepPause = [&](std::uint32_t) { steps.push_back(st.Revealed()); };
-  fx->Play();
-  return steps;
+  st.seed = seed;
+  return st.Play(index).revealed;
 }
 
 TEST(BandEffectsTest, RevealExactlyTheirBandsStepByStep) {
@@ -243,7 +220,7 @@ TEST(BandEffectsTest, RevealExactlyTheirBandsStepByStep) {
   // out past the rows' ends while the rows reach below it.
   const Size sizes[] = {{97, 61}, {61, 97}, {40, 3}, {98, 60}, {130, 90}};
   for (Size size : sizes) {
-    TransitionStage st = StageFor(size);
+    TransitionStage st(size);
     for (int index = 0; index < 20; ++index) {
       for (int speed : {7, 25, 50, 64}) {
         for (unsigned seed : {1234u, 1u}) {
@@ -270,8 +247,7 @@ TEST(BandEffectsTest, EndWithTheWholeFrameRevealedAtAnySpeed) {
         st.request.EffectIndex = index;
         st.request.Speed = speed;
         st.Engine()->Play();
-        const Mask shown = st.Revealed();
-        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](bool b) { return b; }));
+        EXPECT_TRUE(zt::All(st.Revealed()));
       }
     }
   }
@@ -297,7 +273,7 @@ TEST(BandEffectsTest, StepCountAndDelays) {
 }
 
 TEST(BandEffectsTest, TheSameSeedDrawsTheSameEdges) {
-  TransitionStage st = StageFor({97, 61});
+  TransitionStage st(Size{97, 61});
   for (int index : {1, 7, 17}) {
     SCOPED_TRACE(EffectName(index));
     const std::vector<Mask> first = PlayRecorded(st, index, 25, 42);
@@ -313,19 +289,14 @@ TEST(BandEffectsTest, EveryStepPresentsItsChangeInsideTheFrame) {
     SCOPED_TRACE(EffectName(index));
     TransitionStage st(130, 90, 97, 61, 13, 9);
     st.start.FillRect({0, 0, 130, 90}, 0x00203040);
-    st.request.EffectIndex = index;
-    auto fx = st.Engine();
-    int steps = 0;
-    fx->StepPause = [&](std::uint32_t) {
-      ++steps;
+    const zt::Played run = st.Play(index, [&] {
       ASSERT_TRUE(st.WindowShowsCopy());
       ASSERT_TRUE(st.OutsideFrameUntouched());
-    };
-    fx->Play();
+    });
     const auto& presents = st.Fake().Presents();
     // One present per step at most: a step that changed nothing presents nothing.
     ASSERT_GT(presents.size(), 1u);
-    ASSERT_LE(presents.size(), static_cast<std::size_t>(steps));
+    ASSERT_LE(presents.size(), run.delays.size());
     for (std::size_t i = 1; i < presents.size(); ++i) {
       const gfx::Region outside =
           gfx::Region::Combine(presents[i].area, gfx::Region(st.Frame()), gfx::RegionOp::Diff);

@@ -11,75 +11,35 @@
 
 namespace {
 
+using zt::All;
+using zt::Describe;
+using zt::Mask;
+using zt::Played;
+using zt::Size;
 using zt::TransitionStage;
-using Mask = std::vector<bool>;
 
 constexpr int kRequestSpeed = 25;
 
-// What a run showed: the revealed pixels, the delay and the engine's speed at every pause,
-// then the speed and the pixels once the run (and the dispatcher's closing copy) is over.
-struct Recorded {
-  std::vector<Mask> steps;
-  std::vector<std::uint32_t> delays;
-  std::vector<int> speeds;
-  int speedAfter = 0;
-  Mask end;
-};
-
-// The frame at (3, 2) of a slightly larger window; `stopAfter` = k stops the run during the
-// k-th pause.
-Recorded Play(int index, int w, int h, int stopAfter = -1, unsigned seed = 1234) {
-  TransitionStage st(w + 5, h + 4, w, h, 3, 2);
-  st.request.EffectIndex = index;
+// A run on a w x h frame; `stopAfter` = k stops it during the k-th pause.
+Played Play(int index, int w, int h, int stopAfter = -1, unsigned seed = 1234) {
+  TransitionStage st(Size{w, h});
   st.request.Speed = kRequestSpeed;
-  auto fx = st.Engine();
-  static unsigned chosen;
-  chosen = seed;
-  fx->Seed = [] { return chosen; };
-  Recorded run;
-  const CTransitionEffects* engine = fx.get();
-  fx->StepPause = [&](std::uint32_t delay) {
-    run.steps.push_back(st.Revealed());
-    run.delays.push_back(delay);
-    run.speeds.push_back(engine->Speed);
-    if (stopAfter >= 0 && run.delays.size() == static_cast<std::size_t>(stopAfter)) st.stopper.Terminate();
-  };
-  fx->Play();
-  run.speedAfter = fx->Speed;
-  run.end = st.Revealed();
-  return run;
+  st.stopAfter = stopAfter;
+  st.seed = seed;
+  return st.Play(index);
 }
 
-bool All(const Mask& m) {
-  return std::all_of(m.begin(), m.end(), [](bool b) { return b; });
-}
-
-std::string Describe(int index, int w, int h) {
-  return std::string(EffectName(index)) + " " + std::to_string(w) + "x" + std::to_string(h);
-}
-
-// The effects drawn by hand: rectangles marked on a mask, a snapshot after every step.
-class Literal {
- public:
-  Literal(int w, int h) : w(w), h(h), mask(static_cast<std::size_t>(w * h), false) {}
-
-  void Rect(int x, int y, int rw, int rh) {
-    for (int yy = std::max(0, y); yy < std::min(h, y + rh); ++yy)
-      for (int xx = std::max(0, x); xx < std::min(w, x + rw); ++xx) mask[std::size_t(yy * w + xx)] = true;
-  }
+// The effects drawn by hand, as 2-pixel lines (or other widths) on a mask.
+struct Literal : zt::MaskSteps {
+  using MaskSteps::MaskSteps;
   void Row(int y, int height = 2) { Rect(0, y, w, height); }
   void Column(int x, int width = 2) { Rect(x, 0, width, h); }
   void Line(bool rows, int at, int width = 2) { rows ? Row(at, width) : Column(at, width); }
-  void Step() { steps.push_back(mask); }
-
-  int w, h;
-  Mask mask;
-  std::vector<Mask> steps;
 };
 
-void ExpectSteps(const Recorded& run, const std::vector<Mask>& expected, std::uint32_t delay, int speed) {
-  ASSERT_EQ(run.steps.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(run.steps[i], expected[i]) << "step " << i;
+void ExpectSteps(const Played& run, const std::vector<Mask>& expected, std::uint32_t delay, int speed) {
+  ASSERT_EQ(run.revealed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(run.revealed[i], expected[i]) << "step " << i;
   EXPECT_EQ(run.delays, std::vector<std::uint32_t>(expected.size(), delay));
   EXPECT_EQ(run.speeds, std::vector<int>(expected.size(), speed));
   EXPECT_EQ(run.speedAfter, kRequestSpeed);
@@ -101,7 +61,7 @@ TEST(LineEffectsTest, PassesDrawTheirLinesInOrder) {
   for (const Case& c : cases) {
     const bool rows = c.index == 48 || c.index == 49 || c.index == 54 || c.index == 55;
     const int w = rows ? 3 : c.length, h = rows ? c.length : 3;
-    SCOPED_TRACE(Describe(c.index, w, h));
+    SCOPED_TRACE(Describe(c.index, {w, h}));
     Literal literal(w, h);
     for (int at : c.lines) {
       literal.Line(rows, at);
@@ -118,8 +78,8 @@ TEST(LineEffectsTest, PassesCoverFramesOfEverySize) {
     for (int length = 1; length <= 13; ++length) {
       const bool rows = index == 48 || index == 49 || index == 54 || index == 55;
       const int w = rows ? 3 : length, h = rows ? length : 3;
-      SCOPED_TRACE(Describe(index, w, h));
-      EXPECT_TRUE(All(Play(index, w, h).end));
+      SCOPED_TRACE(Describe(index, {w, h}));
+      EXPECT_TRUE(All(Play(index, w, h).revealedAtEnd));
     }
   }
 }
@@ -132,12 +92,12 @@ TEST(LineEffectsTest, RandomLinesShowEveryLineExactlyOnce) {
     for (int length : {1, 2, 7, 10, 33}) {
       for (unsigned seed : {1234u, 1u, 99u}) {
         const int w = rows ? 5 : length, h = rows ? length : 5;
-        SCOPED_TRACE(Describe(index, w, h) + " seed " + std::to_string(seed));
-        const Recorded run = Play(index, w, h, -1, seed);
-        ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(length / 2 + 1));
+        SCOPED_TRACE(Describe(index, {w, h}) + " seed " + std::to_string(seed));
+        const Played run = Play(index, w, h, -1, seed);
+        ASSERT_EQ(run.revealed.size(), static_cast<std::size_t>(length / 2 + 1));
         Mask before(static_cast<std::size_t>(w * h), false);
         int empty = 0;
-        for (const Mask& after : run.steps) {
+        for (const Mask& after : run.revealed) {
           // The pixel lines this step showed for the first time.
           std::vector<int> fresh;
           for (int line = 0; line < length; ++line) {
@@ -159,21 +119,19 @@ TEST(LineEffectsTest, RandomLinesShowEveryLineExactlyOnce) {
           before = after;
         }
         EXPECT_EQ(empty, length % 2 == 0 ? 1 : 0);
-        EXPECT_TRUE(All(run.end));
-        EXPECT_EQ(run.speeds, std::vector<int>(run.steps.size(), 2));
-        EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.steps.size(), 8));
+        EXPECT_TRUE(All(run.revealedAtEnd));
+        EXPECT_EQ(run.speeds, std::vector<int>(run.revealed.size(), 2));
+        EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.revealed.size(), 8));
       }
     }
   }
 }
 
 TEST(LineEffectsTest, RandomCrossLinesDrawAColumnThenARowPerStep) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{9, 7}, {10, 1}, {1, 5}, {24, 17}};
+  const Size sizes[] = {{9, 7}, {10, 1}, {1, 5}, {24, 17}};
   for (Size size : sizes) {
     for (unsigned seed : {1234u, 5u}) {
-      SCOPED_TRACE(Describe(99, size.w, size.h) + " seed " + std::to_string(seed));
+      SCOPED_TRACE(Describe(99, size) + " seed " + std::to_string(seed));
       Literal literal(size.w, size.h);
       std::srand(seed);
       std::vector<int> left;
@@ -187,9 +145,9 @@ TEST(LineEffectsTest, RandomCrossLinesDrawAColumnThenARowPerStep) {
         left.erase(left.begin() + std::ptrdiff_t(k));
         literal.Step();
       }
-      const Recorded run = Play(99, size.w, size.h, -1, seed);
+      const Played run = Play(99, size.w, size.h, -1, seed);
       ExpectSteps(run, literal.steps, 5, 2);
-      EXPECT_TRUE(All(run.end));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
@@ -210,7 +168,7 @@ TEST(LineEffectsTest, ScansDrawTheirStripsInOrder) {
       {110, 6, 3, 2, {{2, 4}, {0, 6}}, 5, 2},          {111, 3, 5, 2, {{3}, {1}, {-1}}, 5, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.index, c.w, c.h));
+    SCOPED_TRACE(Describe(c.index, {c.w, c.h}));
     const bool rows = c.index == 104 || c.index == 107 || c.index == 109 || c.index == 111;
     Literal literal(c.w, c.h);
     for (const std::vector<int>& step : c.steps) {
@@ -224,9 +182,9 @@ TEST(LineEffectsTest, ScansDrawTheirStripsInOrder) {
 TEST(LineEffectsTest, ScanLeftCoversEveryColumnOneAtATime) {
   for (int w : {1, 2, 17}) {
     SCOPED_TRACE(w);
-    const Recorded run = Play(105, w, 4);
-    ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(w));
-    EXPECT_TRUE(All(run.steps.back()));
+    const Played run = Play(105, w, 4);
+    ASSERT_EQ(run.revealed.size(), static_cast<std::size_t>(w));
+    EXPECT_TRUE(All(run.revealed.back()));
   }
 }
 
@@ -257,16 +215,14 @@ std::vector<Mask> LiteralShutter(int index, int w, int h) {
 }
 
 TEST(LineEffectsTest, ShuttersOpenStripsFromBothEnds) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{23, 31}, {31, 23}, {40, 20}, {9, 7}, {7, 9}, {1, 1}};
+  const Size sizes[] = {{23, 31}, {31, 23}, {40, 20}, {9, 7}, {7, 9}, {1, 1}};
   for (int index : {118, 119}) {
     for (Size size : sizes) {
-      SCOPED_TRACE(Describe(index, size.w, size.h));
-      const Recorded run = Play(index, size.w, size.h);
+      SCOPED_TRACE(Describe(index, size));
+      const Played run = Play(index, size.w, size.h);
       ExpectSteps(run, LiteralShutter(index, size.w, size.h), 2, 2);
       // The shutter opens the whole frame itself, small frames included.
-      EXPECT_TRUE(All(run.steps.back()));
+      EXPECT_TRUE(All(run.revealed.back()));
     }
   }
 }
@@ -280,16 +236,16 @@ TEST(LineEffectsTest, WindowBlindsShowOnePhasePerStep) {
   for (const Case& c : cases) {
     for (int length : {45, 7}) {
       const int w = c.rows ? 6 : length, h = c.rows ? length : 6;
-      SCOPED_TRACE(Describe(c.index, w, h));
+      SCOPED_TRACE(Describe(c.index, {w, h}));
       Literal literal(w, h);
       for (int n = 0; n < 20; ++n) {
         const int p = c.backwards ? 19 - n : n;
         for (int m = 0; p + 20 * m < length; ++m) literal.Line(c.rows, p + 20 * m, 1);
         literal.Step();
       }
-      const Recorded run = Play(c.index, w, h);
+      const Played run = Play(c.index, w, h);
       ExpectSteps(run, literal.steps, 30, kRequestSpeed);
-      EXPECT_TRUE(All(run.end));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
@@ -301,11 +257,11 @@ TEST(LineEffectsTest, AnEarlyStopKeepsTheClosingCopyOfTheScansAndShutters) {
                          106, 107, 108, 109, 110, 111, 118, 119, 145, 146, 147, 148};
   for (int index : indices) {
     SCOPED_TRACE(EffectName(index));
-    const Recorded run = Play(index, 41, 37, 2);
-    ASSERT_EQ(run.steps.size(), 2u);
+    const Played run = Play(index, 41, 37, 2);
+    ASSERT_EQ(run.revealed.size(), 2u);
     const bool closes = FindEffect(index)->close == EffectClose::Always;
     EXPECT_EQ(closes, index >= 107 && index <= 119);
-    EXPECT_EQ(All(run.end), closes);
+    EXPECT_EQ(All(run.revealedAtEnd), closes);
     EXPECT_EQ(run.speedAfter, kRequestSpeed);
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,67 +10,17 @@
 
 namespace {
 
+using zt::Describe;
+using zt::FirstDifference;
+using zt::Played;
+using zt::Size;
+using zt::StartPixel;
 using zt::TransitionStage;
-using Picture = std::vector<gfx::Pixel>;
+using Picture = zt::Pixels;
 
-struct Size {
-  int w, h;
-};
-
-gfx::Pixel StartPixel(int x, int y) {
-  return gfx::MakePixel(std::uint8_t(200 + x % 40), std::uint8_t(3 * y), 250);
-}
-
-// The frame at (3, 2) of a slightly larger window, over a start picture with a pattern, so a
-// smear or a repaint from the wrong place shows.
-std::unique_ptr<TransitionStage> StageFor(Size size) {
-  auto st = std::make_unique<TransitionStage>(size.w + 7, size.h + 5, size.w, size.h, 3, 2);
-  gfx::Bitmap& start = st->start.Bitmap->Pixels;
-  for (int y = 0; y < start.Height(); ++y)
-    for (int x = 0; x < start.Width(); ++x) start.SetPixel(x, y, StartPixel(x, y));
-  return st;
-}
-
-Picture FrameOf(const TransitionStage& st) {
-  Picture shown;
-  for (int y = 0; y < st.next.Height(); ++y)
-    for (int x = 0; x < st.next.Width(); ++x)
-      shown.push_back(st.Copy().GetPixel(st.request.Left + x, st.request.Top + y));
-  return shown;
-}
-
-Picture NewFrame(Size size) {
-  Picture frame;
-  for (int y = 0; y < size.h; ++y)
-    for (int x = 0; x < size.w; ++x) frame.push_back(TransitionStage::NewPixel(x, y));
-  return frame;
-}
-
-struct Played {
-  std::vector<Picture> shown;  // at every pause, the single long ones included
-  std::vector<std::uint32_t> delays;
-  std::vector<std::int32_t> speeds;
-  std::int32_t speedAfter = 0;
-  Picture atEnd;
-};
-
-Played Play(TransitionStage& st, int index, int speed = 25) {
-  st.request.EffectIndex = index;
-  st.request.Speed = speed;
-  auto fx = st.Engine();
-  Played run;
-  const CTransitionEffects* engine = fx.get();
-  fx->StepPause = [&](std::uint32_t delay) {
-    run.delays.push_back(delay);
-    run.speeds.push_back(engine->Speed);
-    run.shown.push_back(FrameOf(st));
-    if (st.stopAfter >= 0 && run.delays.size() == std::size_t(st.stopAfter)) st.stopper.Terminate();
-  };
-  fx->Play();
-  run.speedAfter = fx->Speed;
-  run.atEnd = FrameOf(st);
-  return run;
-}
+// The frame over a start picture with a pattern, so a smear or a repaint from the wrong place
+// shows.
+constexpr auto kPattern = TransitionStage::Start::Pattern;
 
 // The members transcribed from their table into the named piece movements, in the vertical
 // form (top and bottom read left and right for the horizontal members).
@@ -268,45 +217,34 @@ class LiteralChoreography {
   std::vector<std::uint32_t> delays;
 };
 
-std::string Describe(int index, Size size) {
-  return std::string(EffectName(index)) + " on " + std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
-std::string Difference(const Picture& a, const Picture& b, int w) {
-  if (a.size() != b.size()) return "sizes differ";
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return "(" + std::to_string(int(i) % w) + ", " + std::to_string(int(i) / w) + ")";
-  return "";
-}
-
 // Odd and even halves, a strip that is shorter than the step (21: strips of 2, the last 1),
 // frames under 20 pixels long, and frames 1 pixel thin.
 TEST(MoveChoreographiesTest, EveryStepMatchesTheLiteralMoves) {
   const Size sizes[] = {{41, 27}, {26, 43}, {21, 22}, {13, 7}, {7, 13}, {1, 5}, {5, 1}, {2, 3}};
   for (Size size : sizes) {
-    auto st = StageFor(size);
+    TransitionStage st(size, kPattern);
     for (const Member& member : kMembers) {
       SCOPED_TRACE(Describe(member.index, size));
-      const Played run = Play(*st, member.index);
+      const Played run = st.Play(member.index);
       LiteralChoreography literal(member, size);
       const std::vector<Picture> expected = literal.Run();
       ASSERT_EQ(run.delays, literal.delays);
       for (std::size_t step = 0; step < expected.size(); ++step)
-        ASSERT_EQ(Difference(run.shown[step], expected[step], size.w), "") << "step " << step;
-      EXPECT_EQ(run.atEnd, NewFrame(size));
+        ASSERT_EQ(FirstDifference(run.frames[step], expected[step], size.w), "") << "step " << step;
+      EXPECT_EQ(run.frameAtEnd, st.NewFramePixels());
     }
   }
 }
 
 TEST(MoveChoreographiesTest, MoveDown1TakesFiftyTwoStepsPerHalfWithThePauseInTheLastOfTheFirst) {
-  auto st = StageFor({3, 100});
-  const Played run = Play(*st, 60);
+  TransitionStage st(Size{3, 100}, kPattern);
+  const Played run = st.Play(60);
   std::vector<std::uint32_t> expected(51, 2);
   expected.push_back(1000);
   expected.insert(expected.end(), 53, 2);
   EXPECT_EQ(run.delays, expected);
   // At the pause the top half has come in whole and the bottom half not begun.
-  const Picture& atPause = run.shown[51];
+  const Picture& atPause = run.frames[51];
   for (int y = 0; y < 100; ++y)
     EXPECT_EQ(atPause[std::size_t(3 * y)], y < 50 ? TransitionStage::NewPixel(0, y) : StartPixel(3, 2 + y))
         << y;
@@ -314,11 +252,11 @@ TEST(MoveChoreographiesTest, MoveDown1TakesFiftyTwoStepsPerHalfWithThePauseInThe
 
 // While the bottom half is carried down, the rows it has left show the start picture again.
 TEST(MoveChoreographiesTest, MoveDown3ShowsTheStartPictureAboveTheCarriedHalf) {
-  auto st = StageFor({4, 40});
-  const Played run = Play(*st, 62);
+  TransitionStage st(Size{4, 40}, kPattern);
+  const Played run = st.Play(62);
   // 22 steps bring the half in at the top; then each step carries it one row down.
   for (int carried : {1, 10, 19}) {
-    const Picture& shown = run.shown[std::size_t(21 + carried)];
+    const Picture& shown = run.frames[std::size_t(21 + carried)];
     for (int y = 0; y < 40; ++y) {
       const bool inHalf = y >= carried && y < carried + 20;
       const gfx::Pixel expected =
@@ -332,16 +270,16 @@ TEST(MoveChoreographiesTest, MoveDown3ShowsTheStartPictureAboveTheCarriedHalf) {
 // at 39 takes 41 steps, the one at 36 takes 38; 4 steps later the strip of 33 .. 35 stands
 // at rows 4 .. 6. Stopped then, the placed strips and that one are all there is.
 TEST(MoveChoreographiesTest, AStopInMoveDown5LeavesPlacedStripsAndTheMovingOneOverTheStart) {
-  auto st = StageFor({4, 40});
-  st->stopAfter = 41 + 38 + 4;
-  const Played run = Play(*st, 64);
-  EXPECT_EQ(run.delays.size(), std::size_t(st->stopAfter));
+  TransitionStage st(Size{4, 40}, kPattern);
+  st.stopAfter = 41 + 38 + 4;
+  const Played run = st.Play(64);
+  EXPECT_EQ(run.delays.size(), std::size_t(st.stopAfter));
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 4; ++x) {
       gfx::Pixel expected = StartPixel(3 + x, 2 + y);
       if (y >= 36) expected = TransitionStage::NewPixel(x, y);
       if (y >= 4 && y < 7) expected = TransitionStage::NewPixel(x, y + 29);
-      ASSERT_EQ(run.atEnd[std::size_t(4 * y + x)], expected) << x << ", " << y;
+      ASSERT_EQ(run.frameAtEnd[std::size_t(4 * y + x)], expected) << x << ", " << y;
     }
   }
 }
@@ -362,8 +300,9 @@ TEST(MoveChoreographiesTest, RunWithTheirStepAsSpeedAndPutItBack) {
   for (const Case& c : cases) {
     for (int requested : {25, 40}) {
       SCOPED_TRACE(Describe(c.index, c.size) + " speed " + std::to_string(requested));
-      auto st = StageFor(c.size);
-      const Played run = Play(*st, c.index, requested);
+      TransitionStage st(c.size, kPattern);
+      st.request.Speed = requested;
+      const Played run = st.Play(c.index);
       EXPECT_EQ(run.speeds, std::vector<std::int32_t>(run.delays.size(), c.step));
       EXPECT_EQ(run.speedAfter, requested);
     }
@@ -381,10 +320,10 @@ TEST(MoveChoreographiesTest, StripsOnShortFramesStepOnePixel) {
       {64, {9, 7}, 7}, {87, {9, 7}, 7}, {74, {7, 9}, 7}, {81, {19, 3}, 19}, {87, {2, 1}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.index, c.size));
-    auto st = StageFor(c.size);
-    const Played run = Play(*st, c.index);
+    TransitionStage st(c.size, kPattern);
+    const Played run = st.Play(c.index);
     EXPECT_EQ(int(run.delays.size()), c.length * (c.length - 1) / 2 + 2 * c.length);
-    EXPECT_EQ(run.atEnd, NewFrame(c.size));
+    EXPECT_EQ(run.frameAtEnd, st.NewFramePixels());
   }
 }
 
@@ -392,12 +331,12 @@ TEST(MoveChoreographiesTest, StripsOnShortFramesStepOnePixel) {
 TEST(MoveChoreographiesTest, StripsPresentOnlyThemselvesAndTheirTrail) {
   for (int index : {64, 74, 81, 87}) {
     SCOPED_TRACE(EffectName(index));
-    auto st = StageFor({60, 40});
-    Play(*st, index);
+    TransitionStage st(Size{60, 40}, kPattern);
+    st.Play(index);
     const bool sideways = index == 74 || index == 81;
     const int strip = (sideways ? 60 : 40) / 20 + 1, p = index == 64 ? 1 : 2;
     const std::int64_t most = std::int64_t(strip + p) * (sideways ? 40 : 60);
-    const auto& presents = st->Fake().Presents();
+    const auto& presents = st.Fake().Presents();
     for (std::size_t i = 1; i < presents.size(); ++i) ASSERT_LE(presents[i].area.Area(), most) << i;
   }
 }
@@ -406,11 +345,8 @@ TEST(MoveChoreographiesTest, EmptyFramesEnd) {
   for (Size size : {Size{0, 6}, Size{6, 0}}) {
     TransitionStage st(10, 10, size.w, size.h);
     for (const Member& member : kMembers) {
-      st.request.EffectIndex = member.index;
-      st.delays.clear();
       st.stopAfter = 1000;
-      st.Engine()->Play();
-      EXPECT_LT(st.delays.size(), 10u) << Describe(member.index, size);
+      EXPECT_LT(st.Play(member.index).delays.size(), 10u) << Describe(member.index, size);
     }
   }
 }

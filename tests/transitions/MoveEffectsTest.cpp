@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,73 +10,19 @@
 
 namespace {
 
+using zt::Describe;
+using zt::FirstDifference;
+using zt::Played;
+using zt::Size;
+using zt::StartPixel;
 using zt::TransitionStage;
-using Picture = std::vector<gfx::Pixel>;
-
-struct Size {
-  int w, h;
-};
+using Picture = zt::Pixels;
 
 constexpr int kMoves[] = {59, 65, 66, 67, 68, 69, 75, 76, 82, 88, 133, 134, 135, 136, 137, 138, 139, 140};
 
-gfx::Pixel StartPixel(int x, int y) {
-  return gfx::MakePixel(std::uint8_t(200 + x % 40), std::uint8_t(3 * y), 250);
-}
-
-// The frame at (3, 2) of a slightly larger window, over a start picture with a pattern, so a
-// smear or a repaint from the wrong place shows. Every run starts by showing the start
-// picture again, so one stage serves many runs.
-std::unique_ptr<TransitionStage> StageFor(Size size) {
-  auto st = std::make_unique<TransitionStage>(size.w + 7, size.h + 5, size.w, size.h, 3, 2);
-  gfx::Bitmap& start = st->start.Bitmap->Pixels;
-  for (int y = 0; y < start.Height(); ++y)
-    for (int x = 0; x < start.Width(); ++x) start.SetPixel(x, y, StartPixel(x, y));
-  return st;
-}
-
-Picture FrameOf(const TransitionStage& st) {
-  Picture shown;
-  for (int y = 0; y < st.next.Height(); ++y)
-    for (int x = 0; x < st.next.Width(); ++x)
-      shown.push_back(st.Copy().GetPixel(st.request.Left + x, st.request.Top + y));
-  return shown;
-}
-
-Picture NewFrame(Size size) {
-  Picture frame;
-  for (int y = 0; y < size.h; ++y)
-    for (int x = 0; x < size.w; ++x) frame.push_back(TransitionStage::NewPixel(x, y));
-  return frame;
-}
-
-// What the frame showed at every pause of a run through the dispatcher, and the engine's
-// speed then.
-struct Played {
-  std::vector<Picture> shown;
-  std::vector<std::uint32_t> delays;
-  std::vector<std::int32_t> speeds;
-  std::int32_t speedAfter = 0;
-  Picture atEnd;
-};
-
-Played Play(TransitionStage& st, int index, int speed = 25) {
-  st.request.EffectIndex = index;
-  st.request.Speed = speed;
-  st.delays.clear();
-  auto fx = st.Engine();
-  Played run;
-  const CTransitionEffects* engine = fx.get();
-  fx->StepPause = [&](std::uint32_t delay) {
-    run.delays.push_back(delay);
-    run.speeds.push_back(engine->Speed);
-    run.shown.push_back(FrameOf(st));
-    if (st.stopAfter >= 0 && run.delays.size() == std::size_t(st.stopAfter)) st.stopper.Terminate();
-  };
-  fx->Play();
-  run.speedAfter = fx->Speed;
-  run.atEnd = FrameOf(st);
-  return run;
-}
+// The frame over a start picture with a pattern, so a smear or a repaint from the wrong place
+// shows. Every run starts by showing the start picture again, so one stage serves many runs.
+constexpr auto kPattern = TransitionStage::Start::Pattern;
 
 // The copies each member makes, transcribed from their tables and run on a plain pixel
 // array: every step copies its whole part again.
@@ -217,30 +162,18 @@ class LiteralMoves {
   std::vector<Picture> steps;
 };
 
-std::string Describe(int index, Size size) {
-  return std::string(EffectName(index)) + " on " + std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
-// The first pixel (x, y) where two frames differ, or "" when they are the same.
-std::string Difference(const Picture& a, const Picture& b, int w) {
-  if (a.size() != b.size()) return "sizes differ";
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return "(" + std::to_string(int(i) % w) + ", " + std::to_string(int(i) / w) + ")";
-  return "";
-}
-
 TEST(MoveEffectsTest, EveryStepMatchesTheLiteralCopies) {
   const Size sizes[] = {{37, 23}, {23, 37}, {40, 3}, {3, 40}, {1, 9}, {9, 1}, {2, 2}, {1, 1}};
   for (Size size : sizes) {
-    auto st = StageFor(size);
+    TransitionStage st(size, kPattern);
     for (int index : kMoves) {
       SCOPED_TRACE(Describe(index, size));
-      const Played run = Play(*st, index);
+      const Played run = st.Play(index);
       const std::vector<Picture> expected = LiteralMoves(size).Run(index);
-      ASSERT_EQ(run.shown.size(), expected.size());
+      ASSERT_EQ(run.frames.size(), expected.size());
       for (std::size_t step = 0; step < expected.size(); ++step)
-        ASSERT_EQ(Difference(run.shown[step], expected[step], size.w), "") << "step " << step;
-      EXPECT_EQ(run.atEnd, NewFrame(size));
+        ASSERT_EQ(FirstDifference(run.frames[step], expected[step], size.w), "") << "step " << step;
+      EXPECT_EQ(run.frameAtEnd, st.NewFramePixels());
       EXPECT_EQ(run.delays, std::vector<std::uint32_t>(expected.size(), 2));
     }
   }
@@ -248,10 +181,11 @@ TEST(MoveEffectsTest, EveryStepMatchesTheLiteralCopies) {
 
 TEST(MoveEffectsTest, RunWithTheirOwnStepAsSpeedAndPutItBack) {
   for (int requested : {25, 7, 0}) {
-    auto st = StageFor({12, 9});
+    TransitionStage st(Size{12, 9}, kPattern);
     for (int index : kMoves) {
       SCOPED_TRACE(Describe(index, {12, 9}) + " speed " + std::to_string(requested));
-      const Played run = Play(*st, index, requested);
+      st.request.Speed = requested;
+      const Played run = st.Play(index);
       const std::int32_t step = index == 59 || index == 65 ? 1 : 2;
       EXPECT_EQ(run.speeds, std::vector<std::int32_t>(run.delays.size(), step));
       // A request below 1 stands for the default speed.
@@ -261,12 +195,12 @@ TEST(MoveEffectsTest, RunWithTheirOwnStepAsSpeedAndPutItBack) {
 }
 
 TEST(MoveEffectsTest, MoveDownTakesLengthPlusTwoStepsAndShowsTheFrameInTheLastTwo) {
-  auto st = StageFor({3, 100});
-  const Played run = Play(*st, 59);
-  ASSERT_EQ(run.shown.size(), 102u);
-  EXPECT_NE(run.shown[99], NewFrame({3, 100}));
-  EXPECT_EQ(run.shown[100], NewFrame({3, 100}));
-  EXPECT_EQ(run.shown[101], NewFrame({3, 100}));
+  TransitionStage st(Size{3, 100}, kPattern);
+  const Played run = st.Play(59);
+  ASSERT_EQ(run.frames.size(), 102u);
+  EXPECT_NE(run.frames[99], st.NewFramePixels());
+  EXPECT_EQ(run.frames[100], st.NewFramePixels());
+  EXPECT_EQ(run.frames[101], st.NewFramePixels());
 }
 
 // On a square frame a corner move has come as far down or up as across: after its k-th step
@@ -281,8 +215,8 @@ TEST(MoveEffectsTest, CornerMovesGrowFromTheirCornerByTheirStep) {
   const int n = 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(EffectName(c.index));
-    auto st = StageFor({n, n});
-    const Played run = Play(*st, c.index);
+    TransitionStage st(Size{n, n}, kPattern);
+    const Played run = st.Play(c.index);
     for (int k = 1; k <= 8; ++k) {
       const int side = (k - 1) * c.step;
       const gfx::Rect corner =
@@ -290,7 +224,7 @@ TEST(MoveEffectsTest, CornerMovesGrowFromTheirCornerByTheirStep) {
       for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
           const bool changed =
-              run.shown[std::size_t(k - 1)][std::size_t(y * n + x)] != StartPixel(3 + x, 2 + y);
+              run.frames[std::size_t(k - 1)][std::size_t(y * n + x)] != StartPixel(3 + x, 2 + y);
           ASSERT_EQ(changed, corner.Contains(x, y)) << "step " << k << " at " << x << ", " << y;
         }
     }
@@ -302,11 +236,11 @@ TEST(MoveEffectsTest, CornerMovesGrowFromTheirCornerByTheirStep) {
 TEST(MoveEffectsTest, TowBarMoveDownEndsCompleteWhenTheCounterPassesTheHeight) {
   for (int h : {15, 16}) {
     SCOPED_TRACE(h);
-    auto st = StageFor({9, h});
-    const Played run = Play(*st, 133);
-    ASSERT_EQ(run.shown.size(), std::size_t((h + 1) / 2 + 1));
-    EXPECT_EQ(run.shown.back(), NewFrame({9, h}));
-    EXPECT_NE(run.shown[run.shown.size() - 2], NewFrame({9, h}));
+    TransitionStage st(Size{9, h}, kPattern);
+    const Played run = st.Play(133);
+    ASSERT_EQ(run.frames.size(), std::size_t((h + 1) / 2 + 1));
+    EXPECT_EQ(run.frames.back(), st.NewFramePixels());
+    EXPECT_NE(run.frames[run.frames.size() - 2], st.NewFramePixels());
   }
 }
 
@@ -315,13 +249,13 @@ TEST(MoveEffectsTest, AnEarlyStopLeavesTheLastStepDrawn) {
   const Size size{23, 17};
   for (int index : kMoves) {
     SCOPED_TRACE(EffectName(index));
-    auto st = StageFor(size);
-    st->stopAfter = 4;
-    const Played run = Play(*st, index);
+    TransitionStage st(size, kPattern);
+    st.stopAfter = 4;
+    const Played run = st.Play(index);
     EXPECT_EQ(run.delays.size(), 4u);
     const std::vector<Picture> expected = LiteralMoves(size).Run(index);
-    EXPECT_EQ(Difference(run.atEnd, expected[4], size.w), "");
-    EXPECT_NE(run.atEnd, NewFrame(size));
+    EXPECT_EQ(FirstDifference(run.frameAtEnd, expected[4], size.w), "");
+    EXPECT_NE(run.frameAtEnd, st.NewFramePixels());
   }
 }
 
@@ -330,10 +264,10 @@ TEST(MoveEffectsTest, AnEarlyStopLeavesTheLastStepDrawn) {
 TEST(MoveEffectsTest, PresentOnlyWhatChanged) {
   const Size size{31, 20};
   auto presentedAreas = [&](int index) {
-    auto st = StageFor(size);
-    Play(*st, index);
+    TransitionStage st(size, kPattern);
+    st.Play(index);
     std::vector<std::int64_t> areas;
-    const auto& presents = st->Fake().Presents();
+    const auto& presents = st.Fake().Presents();
     // The first presentation is the start picture (the first step draws nothing).
     for (std::size_t i = 1; i < presents.size(); ++i) areas.push_back(presents[i].area.Area());
     return areas;
@@ -357,11 +291,8 @@ TEST(MoveEffectsTest, EmptyFramesEnd) {
   for (Size size : {Size{0, 6}, Size{6, 0}}) {
     TransitionStage st(10, 10, size.w, size.h);
     for (int index : kMoves) {
-      st.request.EffectIndex = index;
-      st.delays.clear();
       st.stopAfter = 1000;
-      st.Engine()->Play();
-      EXPECT_LT(st.delays.size(), 10u) << Describe(index, size);
+      EXPECT_LT(st.Play(index).delays.size(), 10u) << Describe(index, size);
     }
   }
 }

@@ -14,19 +14,19 @@
 
 namespace {
 
+using zt::All;
+using zt::Describe;
+using zt::Pixels;
+using zt::PixelsOf;
+using zt::Size;
 using zt::TransitionStage;
-using Pixels = std::vector<gfx::Pixel>;
 
 constexpr int kRequestSpeed = 25;
-constexpr int kLeft = 3, kTop = 2;
 
-// A frame at (3, 2) of a slightly larger window whose start picture is a pattern, so that what
-// a composing effect keeps of the start picture can be told apart from black.
+// A frame over a start picture with a pattern, so that what a composing effect keeps of the
+// start picture can be told apart from black.
 struct Stage : TransitionStage {
-  Stage(int w, int h) : TransitionStage(w + 5, h + 4, w, h, kLeft, kTop) {
-    for (int y = 0; y < start.Height(); ++y)
-      for (int x = 0; x < start.Width(); ++x)
-        start.Bitmap->Pixels.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 7), std::uint8_t(y * 5), 200));
+  Stage(int w, int h) : TransitionStage(Size{w, h}, Start::Pattern) {
     // Rain down must put back whatever mode it found.
     screen.Bitmap->Canvas.StretchMode = kColorOnColor;
   }
@@ -34,75 +34,35 @@ struct Stage : TransitionStage {
   int w() const { return next.Width(); }
   int h() const { return next.Height(); }
 
-  // The copy's pixels under the frame, row by row.
-  Pixels Shown() const {
-    Pixels out;
-    for (int y = 0; y < h(); ++y)
-      for (int x = 0; x < w(); ++x) out.push_back(Copy().GetPixel(kLeft + x, kTop + y));
-    return out;
-  }
-
   // What the start picture shows under the frame: the reference's first state.
   gfx::Bitmap StartUnderFrame() const {
     gfx::Bitmap out(w(), h());
-    gfx::BitBlt(out, 0, 0, w(), h(), start.Bitmap->Pixels, kLeft, kTop, gfx::Rop::SrcCopy);
+    gfx::BitBlt(out, 0, 0, w(), h(), start.Bitmap->Pixels, request.Left, request.Top, gfx::Rop::SrcCopy);
     return out;
   }
 
   const gfx::Bitmap& Frame() const { return next.Bitmap->Pixels; }
 };
 
-Pixels Snapshot(const gfx::Bitmap& b) {
-  Pixels out;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out.push_back(b.GetPixel(x, y));
-  return out;
-}
-
-// What a run showed at every pause, and after it.
-struct Recorded {
-  std::vector<Pixels> steps;
-  std::vector<std::vector<bool>> revealed;
-  std::vector<std::uint32_t> delays;
-  std::vector<int> speeds;
+// What a run showed, with the screen copy's stretch mode at every pause and after the run.
+struct Recorded : zt::Played {
   std::vector<int> stretchModes;
-  int speedAfter = 0;
   int stretchModeAfter = 0;
-  std::vector<bool> end;
 };
 
 Recorded Play(Stage& st, int index, int speed = kRequestSpeed, int stopAfter = -1) {
-  st.request.EffectIndex = index;
   st.request.Speed = speed;
-  auto fx = st.Engine();
+  st.stopAfter = stopAfter;
   Recorded run;
-  const CTransitionEffects* engine = fx.get();
-  fx->StepPause = [&](std::uint32_t delay) {
-    run.steps.push_back(st.Shown());
-    run.revealed.push_back(st.Revealed());
-    run.delays.push_back(delay);
-    run.speeds.push_back(engine->Speed);
-    run.stretchModes.push_back(st.screen.Bitmap->Canvas.StretchMode);
-    if (stopAfter >= 0 && run.delays.size() == static_cast<std::size_t>(stopAfter)) st.stopper.Terminate();
-  };
-  fx->Play();
-  run.speedAfter = fx->Speed;
+  static_cast<zt::Played&>(run) =
+      st.Play(index, [&] { run.stretchModes.push_back(st.screen.Bitmap->Canvas.StretchMode); });
   run.stretchModeAfter = st.screen.Bitmap->Canvas.StretchMode;
-  run.end = st.Revealed();
   return run;
 }
 
-bool All(const std::vector<bool>& m) {
-  return std::all_of(m.begin(), m.end(), [](bool b) { return b; });
-}
-
-std::string Describe(int index, int w, int h) {
-  return std::string(EffectName(index)) + " " + std::to_string(w) + "x" + std::to_string(h);
-}
-
 void ExpectPixels(const Recorded& run, const std::vector<Pixels>& expected) {
-  ASSERT_EQ(run.steps.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_TRUE(run.steps[i] == expected[i]) << "step " << i;
+  ASSERT_EQ(run.frames.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_TRUE(run.frames[i] == expected[i]) << "step " << i;
 }
 
 // ---- Rain: the strip at the front stretched over the rest, as the plain sequence of copies.
@@ -117,7 +77,7 @@ std::vector<Pixels> LiteralRain(const Stage& st, int index, int s) {
   std::vector<Pixels> steps;
   auto stretch = [&](const gfx::Rect& target) {
     gfx::StretchBlt(shown, target, strip, strip.Bounds(), &clip, mode);
-    steps.push_back(Snapshot(shown));
+    steps.push_back(PixelsOf(shown));
   };
   auto copy = [&](gfx::Bitmap& to, int x, int y, int cw, int ch, int sx, int sy) {
     gfx::BitBlt(to, x, y, cw, ch, st.Frame(), sx, sy, gfx::Rop::SrcCopy);
@@ -156,23 +116,21 @@ std::vector<Pixels> LiteralRain(const Stage& st, int index, int s) {
 }
 
 TEST(RainRollEffectsTest, RainStretchesTheFrontStripStepByStep) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{37, 23}, {23, 37}, {12, 50}};
+  const Size sizes[] = {{37, 23}, {23, 37}, {12, 50}};
   for (int index = 95; index <= 98; ++index) {
     for (Size size : sizes) {
       for (int speed : {7, 10}) {
-        SCOPED_TRACE(Describe(index, size.w, size.h) + " speed " + std::to_string(speed));
+        SCOPED_TRACE(Describe(index, size) + " speed " + std::to_string(speed));
         Stage st(size.w, size.h);
         const Recorded run = Play(st, index, speed);
         ExpectPixels(run, LiteralRain(st, index, speed));
-        EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.steps.size(), 1));
-        EXPECT_EQ(run.speeds, std::vector<int>(run.steps.size(), speed));
+        EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.frames.size(), 1));
+        EXPECT_EQ(run.speeds, std::vector<int>(run.frames.size(), speed));
         // Halftone for Rain down only, and the mode it found put back.
         EXPECT_EQ(run.stretchModes,
-                  std::vector<int>(run.steps.size(), index == 95 ? kHalftone : kColorOnColor));
+                  std::vector<int>(run.frames.size(), index == 95 ? kHalftone : kColorOnColor));
         EXPECT_EQ(run.stretchModeAfter, kColorOnColor);
-        EXPECT_TRUE(All(run.end));
+        EXPECT_TRUE(All(run.revealedAtEnd));
       }
     }
   }
@@ -184,7 +142,7 @@ TEST(RainRollEffectsTest, RainDownAtSpeed25On100RowsTakesFourStepsThenTheClosing
   ASSERT_EQ(run.delays, std::vector<std::uint32_t>(4, 1));
   EXPECT_FALSE(All(run.revealed[2]));  // rows 50..74 smeared over rows 50..99
   EXPECT_TRUE(All(run.revealed[3]));   // the last strip, rows 75..99, lands at its own size
-  EXPECT_TRUE(All(run.end));
+  EXPECT_TRUE(All(run.revealedAtEnd));
 }
 
 // A strip never holds more lines than the frame: Rain down and right show the frame in their
@@ -195,11 +153,11 @@ TEST(RainRollEffectsTest, RainFasterThanTheFrameIsLong) {
     SCOPED_TRACE(EffectName(index));
     Stage st(30, 20);
     const Recorded run = Play(st, index, 1 << 16);
-    ASSERT_EQ(run.steps.size(), steps[index - 95]);
-    if (!run.steps.empty()) {
+    ASSERT_EQ(run.frames.size(), steps[index - 95]);
+    if (!run.frames.empty()) {
       EXPECT_TRUE(All(run.revealed[0]));
     }
-    EXPECT_TRUE(All(run.end));
+    EXPECT_TRUE(All(run.revealedAtEnd));
   }
 }
 
@@ -221,7 +179,7 @@ std::vector<Pixels> LiteralRoll(const Stage& st, int index) {
         const int e = std::min(h, i + 30);
         for (int r = 0; r < i; ++r) row(r, r);
         for (int j = i; j < e; ++j) row(j, e + i - j + 29);
-        steps.push_back(Snapshot(temp));
+        steps.push_back(PixelsOf(temp));
       }
       break;
     case 101:
@@ -229,7 +187,7 @@ std::vector<Pixels> LiteralRoll(const Stage& st, int index) {
         const int a = std::max(0, i - 30);
         for (int c = i; c < w; ++c) column(c, c);
         for (int j = a; j < i; ++j) column(j, i + a - j - 31);
-        steps.push_back(Snapshot(temp));
+        steps.push_back(PixelsOf(temp));
       }
       break;
     case 102:
@@ -237,7 +195,7 @@ std::vector<Pixels> LiteralRoll(const Stage& st, int index) {
         const int e = std::min(w, i + 30);
         for (int c = 0; c < i; ++c) column(c, c);
         for (int j = i; j < e; ++j) column(j, e + i - j + 29);
-        steps.push_back(Snapshot(temp));
+        steps.push_back(PixelsOf(temp));
       }
       break;
     case 103:
@@ -245,7 +203,7 @@ std::vector<Pixels> LiteralRoll(const Stage& st, int index) {
         const int a = std::max(0, i - 30);
         for (int r = i; r < h; ++r) row(r, r);
         for (int j = a; j < i; ++j) row(j, i + a - j - 31);
-        steps.push_back(Snapshot(temp));
+        steps.push_back(PixelsOf(temp));
       }
       break;
   }
@@ -253,22 +211,21 @@ std::vector<Pixels> LiteralRoll(const Stage& st, int index) {
 }
 
 TEST(RainRollEffectsTest, RollMirrorsTheBandBeyondTheFrontStepByStep) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{37, 75}, {75, 37}, {23, 11}, {1, 1}, {2, 61}};
+  const Size sizes[] = {{37, 75}, {75, 37}, {23, 11}, {1, 1}, {2, 61}};
   const std::size_t extraSteps[] = {0, 0, 0, 1};  // Roll up runs its front down to 0, Roll left to 1
   for (int index = 100; index <= 103; ++index) {
     for (Size size : sizes) {
-      SCOPED_TRACE(Describe(index, size.w, size.h));
+      SCOPED_TRACE(Describe(index, size));
       Stage st(size.w, size.h);
       const Recorded run = Play(st, index);
       const bool rows = index == 100 || index == 103;
-      ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(rows ? size.h : size.w) + extraSteps[index - 100]);
+      ASSERT_EQ(run.frames.size(),
+                static_cast<std::size_t>(rows ? size.h : size.w) + extraSteps[index - 100]);
       ExpectPixels(run, LiteralRoll(st, index));
-      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.steps.size(), 5));
-      EXPECT_EQ(run.speeds, std::vector<int>(run.steps.size(), 1));
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.frames.size(), 5));
+      EXPECT_EQ(run.speeds, std::vector<int>(run.frames.size(), 1));
       EXPECT_EQ(run.speedAfter, kRequestSpeed);
-      EXPECT_TRUE(All(run.end));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
@@ -279,7 +236,7 @@ TEST(RainRollEffectsTest, RollDownLeavesTheLastRowToTheClosingCopy) {
   const std::vector<bool>& last = run.revealed.back();
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 9; ++x) ASSERT_EQ(last[std::size_t(y * 9 + x)], y < 39) << x << "," << y;
-  EXPECT_TRUE(All(run.end));
+  EXPECT_TRUE(All(run.revealedAtEnd));
 }
 
 std::vector<Pixels> LiteralCombs(const Stage& st, int index) {
@@ -300,7 +257,7 @@ std::vector<Pixels> LiteralCombs(const Stage& st, int index) {
       copy(a, 2 * n + a - 2 * i);
       copy(2 * n + a - 2 * i + 1, a + 1);
     }
-    steps.push_back(Snapshot(temp));
+    steps.push_back(PixelsOf(temp));
   }
   return steps;
 }
@@ -318,41 +275,28 @@ TEST(RainRollEffectsTest, ShowCombsSlideTogetherStepByStep) {
       {117, 3, 1, 1},   {117, 6, 37, 10},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.index, c.w, c.h));
+    SCOPED_TRACE(Describe(c.index, {c.w, c.h}));
     Stage st(c.w, c.h);
     const Recorded run = Play(st, c.index);
-    ASSERT_EQ(run.steps.size(), c.steps);
+    ASSERT_EQ(run.frames.size(), c.steps);
     ExpectPixels(run, LiteralCombs(st, c.index));
     EXPECT_EQ(run.delays, std::vector<std::uint32_t>(c.steps, 2));
     EXPECT_EQ(run.speeds, std::vector<int>(c.steps, 2));
     EXPECT_EQ(run.speedAfter, kRequestSpeed);
-    EXPECT_TRUE(All(run.end));
+    EXPECT_TRUE(All(run.revealedAtEnd));
   }
 }
 
 // ---- Show from a corner and Sweep: what is revealed, as rectangles marked on a mask.
 
-class Literal {
- public:
-  Literal(int w, int h) : w(w), h(h), mask(static_cast<std::size_t>(w * h), false) {}
-  void Rect(int x, int y, int rw, int rh) {
-    for (int yy = std::max(0, y); yy < std::min(h, y + rh); ++yy)
-      for (int xx = std::max(0, x); xx < std::min(w, x + rw); ++xx) mask[std::size_t(yy * w + xx)] = true;
-  }
-  void Step() { steps.push_back(mask); }
-  int w, h;
-  std::vector<bool> mask;
-  std::vector<std::vector<bool>> steps;
-};
+using Literal = zt::MaskSteps;
 
 TEST(RainRollEffectsTest, ShowFromACornerGrowsWithTheFramesAspect) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{17, 11}, {11, 17}, {12, 12}, {1, 5}, {40, 3}};
+  const Size sizes[] = {{17, 11}, {11, 17}, {12, 12}, {1, 5}, {40, 3}};
   for (int index = 112; index <= 115; ++index) {
     const bool right = index == 113 || index == 115, bottom = index == 112 || index == 113;
     for (Size size : sizes) {
-      SCOPED_TRACE(Describe(index, size.w, size.h));
+      SCOPED_TRACE(Describe(index, size));
       const int w = size.w, h = size.h;
       Literal literal(w, h);
       if (h < w) {
@@ -374,22 +318,20 @@ TEST(RainRollEffectsTest, ShowFromACornerGrowsWithTheFramesAspect) {
       ASSERT_EQ(run.revealed, literal.steps);
       // The first step's rectangle is empty: it draws nothing and still waits.
       EXPECT_EQ(std::count(run.revealed[0].begin(), run.revealed[0].end(), true), 0);
-      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.steps.size(), 5));
-      EXPECT_EQ(run.speeds, std::vector<int>(run.steps.size(), 2));
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.frames.size(), 5));
+      EXPECT_EQ(run.speeds, std::vector<int>(run.frames.size(), 2));
       EXPECT_EQ(run.speedAfter, kRequestSpeed);
-      EXPECT_TRUE(All(run.end));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
 
 TEST(RainRollEffectsTest, SweepDrawsTwentyTaperingStripsPerStep) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{45, 23}, {23, 45}, {7, 3}};
+  const Size sizes[] = {{45, 23}, {23, 45}, {7, 3}};
   for (int index = 129; index <= 132; ++index) {
     const bool rows = index == 129 || index == 132;
     for (Size size : sizes) {
-      SCOPED_TRACE(Describe(index, size.w, size.h));
+      SCOPED_TRACE(Describe(index, size));
       const int length = rows ? size.h : size.w;
       Literal literal(size.w, size.h);
       auto strip = [&](int from, int count) {
@@ -405,9 +347,9 @@ TEST(RainRollEffectsTest, SweepDrawsTwentyTaperingStripsPerStep) {
       Stage st(size.w, size.h);
       const Recorded run = Play(st, index);
       ASSERT_EQ(run.revealed, literal.steps);
-      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.steps.size(), 30));
-      EXPECT_EQ(run.speeds, std::vector<int>(run.steps.size(), kRequestSpeed));
-      EXPECT_TRUE(All(run.end));
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.frames.size(), 30));
+      EXPECT_EQ(run.speeds, std::vector<int>(run.frames.size(), kRequestSpeed));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
@@ -439,9 +381,9 @@ TEST(RainRollEffectsTest, AnEarlyStopStillEndsWithTheWholeFrame) {
     EXPECT_EQ(FindEffect(index)->close, EffectClose::Always);
     Stage st(41, 37);
     const Recorded run = Play(st, index, 5, 2);
-    ASSERT_EQ(run.steps.size(), 2u);
+    ASSERT_EQ(run.frames.size(), 2u);
     EXPECT_FALSE(All(run.revealed.back()));
-    EXPECT_TRUE(All(run.end));
+    EXPECT_TRUE(All(run.revealedAtEnd));
     EXPECT_EQ(run.speedAfter, 5);
     EXPECT_EQ(run.stretchModeAfter, kColorOnColor);
   }

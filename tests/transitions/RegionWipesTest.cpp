@@ -13,21 +13,24 @@
 
 namespace {
 
-using zt::TransitionStage;
-using Mask = std::vector<bool>;
 using gfx::Point;
 using gfx::Region;
-
-Region Poly(std::vector<Point> points) { return Region::FromPolygon(points, gfx::FillMode::Winding); }
-Region Or(const Region& a, const Region& b) { return Region::Combine(a, b, gfx::RegionOp::Or); }
-Region Minus(const Region& a, const Region& b) { return Region::Combine(a, b, gfx::RegionOp::Diff); }
+using zt::All;
+using zt::Describe;
+using zt::Mask;
+using zt::Minus;
+using zt::None;
+using zt::Or;
+using zt::Poly;
+using zt::Size;
+using zt::TransitionStage;
 
 // The sixteen region wipes as the plain geometry they stand for: every step draws the frame
 // through the whole union of its polygons, Multi-Wipe's hundred triangles one by one. Gives
 // the revealed pixels after each step.
-class LiteralWipes {
+class LiteralWipes : zt::MaskSteps {
  public:
-  LiteralWipes(int w, int h) : w(w), h(h), frame(gfx::Rect{0, 0, w, h}), mask(std::size_t(w * h)) {}
+  LiteralWipes(int w, int h) : MaskSteps(w, h), frame(gfx::Rect{0, 0, w, h}) {}
 
   std::vector<Mask> Run(int index) {
     if (index >= 91 && index <= 94) Multi(index);
@@ -37,13 +40,6 @@ class LiteralWipes {
   }
 
  private:
-  void Step(const Region& r) {
-    for (const gfx::Rect& piece : Region::Combine(r, frame, gfx::RegionOp::And))
-      for (int y = piece.top; y < piece.bottom; ++y)
-        for (int x = piece.left; x < piece.right; ++x) mask[std::size_t(y * w + x)] = true;
-    steps.push_back(mask);
-  }
-
   int V(int t) const { return int(std::int64_t(t) * h / w); }
   Region LeftTop(int t) const { return Poly({{0, 0}, {t, 0}, {0, V(t)}}); }
   Region RightTop(int t) const { return Poly({{w, 0}, {w - t, 0}, {w, V(t)}}); }
@@ -107,48 +103,19 @@ class LiteralWipes {
     }
   }
 
-  int w, h;
   Region frame;
-  Mask mask;
-  std::vector<Mask> steps;
-};
-
-struct Size {
-  int w, h;
 };
 
 const int kIndices[] = {91, 92, 93, 94, 141, 142, 143, 144, 149, 150, 151, 152, 153, 154, 155, 156};
-
-std::string Describe(int index, Size size) {
-  return std::string(EffectName(index)) + " " + std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
-// The revealed pixels after each step.
-std::vector<Mask> PlayRecorded(TransitionStage& st, int index) {
-  st.request.EffectIndex = index;
-  auto fx = st.Engine();
-  std::vector<Mask> steps;
-  fx->StepPause = [&](std::uint32_t) { steps.push_back(st.Revealed()); };
-  fx->Play();
-  return steps;
-}
-
-bool All(const Mask& m) {
-  return std::all_of(m.begin(), m.end(), [](bool b) { return b; });
-}
-bool None(const Mask& m) {
-  return std::none_of(m.begin(), m.end(), [](bool b) { return b; });
-}
 
 TEST(RegionWipesTest, EveryStepShowsWhatItsWholeRegionShows) {
   const Size sizes[] = {{37, 23}, {23, 37}, {1, 5},  {5, 1},    {2, 2},  {1, 1},
                         {3, 40},  {40, 3},  {7, 59}, {100, 50}, {11, 13}};
   for (Size size : sizes) {
-    // The frame at (3, 2) of a slightly larger window.
-    TransitionStage st(size.w + 7, size.h + 5, size.w, size.h, 3, 2);
+    TransitionStage st(size);
     for (int index : kIndices) {
       SCOPED_TRACE(Describe(index, size));
-      const std::vector<Mask> played = PlayRecorded(st, index);
+      const std::vector<Mask> played = st.Play(index).revealed;
       const std::vector<Mask> expected = LiteralWipes(size.w, size.h).Run(index);
       ASSERT_EQ(played.size(), expected.size());
       for (std::size_t step = 0; step < played.size(); ++step)
@@ -163,7 +130,7 @@ TEST(RegionWipesTest, EveryStepShowsWhatItsWholeRegionShows) {
 // pixel, which the closing copy shows.
 TEST(RegionWipesTest, WipeFromLeftBottomTakesAHundredStepsThenTheClosingCopy) {
   TransitionStage st(100, 50, 100, 50);
-  const std::vector<Mask> steps = PlayRecorded(st, 149);
+  const std::vector<Mask> steps = st.Play(149).revealed;
   ASSERT_EQ(steps.size(), 100u);
   EXPECT_FALSE(steps.back()[99]);
   EXPECT_EQ(std::count(steps.back().begin(), steps.back().end(), false), 1);
@@ -178,7 +145,7 @@ TEST(RegionWipesTest, WipesToTheCornersShowNothingInTheirFirstStep) {
     for (int index : {155, 156}) {
       SCOPED_TRACE(Describe(index, size));
       TransitionStage st(size.w, size.h, size.w, size.h);
-      const std::vector<Mask> steps = PlayRecorded(st, index);
+      const std::vector<Mask> steps = st.Play(index).revealed;
       ASSERT_FALSE(steps.empty());
       EXPECT_TRUE(None(steps.front()));
       EXPECT_TRUE(All(st.Revealed()));
@@ -195,24 +162,17 @@ TEST(RegionWipesTest, SpeedDelaysAndClosingCopyAfterAnEarlyStop) {
     for (int stopAfter : {-1, 3}) {
       SCOPED_TRACE(std::string(EffectName(index)) + " stop after " + std::to_string(stopAfter));
       TransitionStage st(60, 40, 60, 40);
-      st.request.EffectIndex = index;
       st.request.Speed = 7;
       st.stopAfter = stopAfter;
-      auto fx = st.Engine();
-      std::vector<std::int32_t> speeds;
-      fx->StepPause = [&, inner = fx->StepPause](std::uint32_t d) {
-        speeds.push_back(fx->Speed);
-        inner(d);
-      };
-      fx->Play();
-      ASSERT_FALSE(st.delays.empty());
-      EXPECT_EQ(st.delays, std::vector<std::uint32_t>(st.delays.size(), delay));
-      EXPECT_EQ(speeds, std::vector<std::int32_t>(speeds.size(), 2));
-      EXPECT_EQ(fx->Speed, 7);
+      const zt::Played run = st.Play(index);
+      ASSERT_FALSE(run.delays.empty());
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.delays.size(), delay));
+      EXPECT_EQ(run.speeds, std::vector<std::int32_t>(run.speeds.size(), 2));
+      EXPECT_EQ(run.speedAfter, 7);
       if (stopAfter > 0) {
-        EXPECT_EQ(st.delays.size(), 3u);
+        EXPECT_EQ(run.delays.size(), 3u);
       }
-      EXPECT_TRUE(All(st.Revealed()));
+      EXPECT_TRUE(All(run.revealedAtEnd));
     }
   }
 }
@@ -254,7 +214,7 @@ TEST(RegionWipesTest, WedgePhases) {
       return false;
     };
     TransitionStage st(w, h, w, h);
-    const std::vector<Mask> steps = PlayRecorded(st, c.index);
+    const std::vector<Mask> steps = st.Play(c.index).revealed;
     ASSERT_EQ(steps.size(), c.opening + c.sweep + c.closing);
     const int middle = (acrossX ? w : h) / 2;
 

@@ -13,14 +13,17 @@
 
 namespace {
 
-using zt::TransitionStage;
-using Mask = std::vector<bool>;
 using gfx::Point;
 using gfx::Region;
-
-Region Poly(std::vector<Point> points) { return Region::FromPolygon(points, gfx::FillMode::Winding); }
-Region Or(const Region& a, const Region& b) { return Region::Combine(a, b, gfx::RegionOp::Or); }
-Region Minus(const Region& a, const Region& b) { return Region::Combine(a, b, gfx::RegionOp::Diff); }
+using zt::All;
+using zt::Describe;
+using zt::Mask;
+using zt::Minus;
+using zt::None;
+using zt::Or;
+using zt::Poly;
+using zt::Size;
+using zt::TransitionStage;
 
 // A random coordinate strictly inside 0..n; the middle when there is none.
 int Inside(int n) {
@@ -30,9 +33,9 @@ int Inside(int n) {
 
 // The fifteen shape effects as the plain geometry they stand for: every step draws the frame
 // through its whole region. Gives the revealed pixels after each step.
-class LiteralShapes {
+class LiteralShapes : zt::MaskSteps {
  public:
-  LiteralShapes(int w, int h) : w(w), h(h), frame(gfx::Rect{0, 0, w, h}), mask(std::size_t(w * h)) {}
+  LiteralShapes(int w, int h) : MaskSteps(w, h), frame(gfx::Rect{0, 0, w, h}) {}
 
   std::vector<Mask> Run(int index, unsigned seed) {
     std::srand(seed);
@@ -47,13 +50,6 @@ class LiteralShapes {
   }
 
  private:
-  void Step(const Region& r) {
-    for (const gfx::Rect& piece : Region::Combine(r, frame, gfx::RegionOp::And))
-      for (int y = piece.top; y < piece.bottom; ++y)
-        for (int x = piece.left; x < piece.right; ++x) mask[std::size_t(y * w + x)] = true;
-    steps.push_back(mask);
-  }
-
   void Circle(int index) {
     Point p{w / 2, h / 2};
     if (index == 32) p = {0, h};
@@ -178,48 +174,17 @@ class LiteralShapes {
     }
   }
 
-  int w, h;
   Region frame;
-  Mask mask;
-  std::vector<Mask> steps;
 };
-
-struct Size {
-  int w, h;
-};
-
-std::string Describe(int index, Size size) {
-  return std::string(EffectName(index)) + " " + std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
-// The frame at (3, 2) of a slightly larger window; every run starts from the start picture,
-// so one stage serves many runs.
-TransitionStage StageFor(Size size) { return TransitionStage(size.w + 7, size.h + 5, size.w, size.h, 3, 2); }
-
-// The revealed pixels after each step.
-std::vector<Mask> PlayRecorded(TransitionStage& st, int index) {
-  st.request.EffectIndex = index;
-  auto fx = st.Engine();
-  std::vector<Mask> steps;
-  fx->StepPause = [&](std::uint32_t) { steps.push_back(st.Revealed()); };
-  fx->Play();
-  return steps;
-}
-
-bool All(const Mask& m) {
-  return std::all_of(m.begin(), m.end(), [](bool b) { return b; });
-}
-bool None(const Mask& m) {
-  return std::none_of(m.begin(), m.end(), [](bool b) { return b; });
-}
 
 TEST(ShapeEffectsTest, EveryStepShowsWhatItsWholeShapeShows) {
   const Size sizes[] = {{37, 23}, {23, 37}, {40, 3}, {3, 40}, {1, 9}, {9, 1}, {2, 2}, {1, 1}, {64, 48}};
   for (Size size : sizes) {
-    TransitionStage st = StageFor(size);
+    // Every run starts from the start picture, so one stage serves many runs.
+    TransitionStage st(size);
     for (int index = 32; index <= 46; ++index) {
       SCOPED_TRACE(Describe(index, size));
-      const std::vector<Mask> played = PlayRecorded(st, index);
+      const std::vector<Mask> played = st.Play(index).revealed;
       const std::vector<Mask> expected = LiteralShapes(size.w, size.h).Run(index, 1234);
       ASSERT_EQ(played.size(), expected.size());
       for (std::size_t step = 0; step < played.size(); ++step)
@@ -248,25 +213,18 @@ TEST(ShapeEffectsTest, DelaysSpeedAndClosingCopies) {
     for (int stopAfter : {-1, 3}) {
       SCOPED_TRACE(std::string(EffectName(c.index)) + " stop after " + std::to_string(stopAfter));
       TransitionStage st(30, 20, 30, 20);
-      st.request.EffectIndex = c.index;
       st.request.Speed = 7;
       st.stopAfter = stopAfter;
-      auto fx = st.Engine();
-      std::vector<std::int32_t> speeds;
-      fx->StepPause = [&, inner = fx->StepPause](std::uint32_t delay) {
-        speeds.push_back(fx->Speed);
-        inner(delay);
-      };
-      fx->Play();
-      ASSERT_FALSE(st.delays.empty());
-      EXPECT_EQ(st.delays, std::vector<std::uint32_t>(st.delays.size(), c.delay));
-      EXPECT_EQ(speeds, std::vector<std::int32_t>(speeds.size(), c.speedTwo ? 2 : 7));
-      EXPECT_EQ(fx->Speed, 7);
+      const zt::Played run = st.Play(c.index);
+      ASSERT_FALSE(run.delays.empty());
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.delays.size(), c.delay));
+      EXPECT_EQ(run.speeds, std::vector<std::int32_t>(run.speeds.size(), c.speedTwo ? 2 : 7));
+      EXPECT_EQ(run.speedAfter, 7);
       if (stopAfter < 0) {
-        EXPECT_TRUE(All(st.Revealed()));
+        EXPECT_TRUE(All(run.revealedAtEnd));
       } else {
-        EXPECT_EQ(st.delays.size(), 3u);
-        EXPECT_EQ(All(st.Revealed()), c.closesWhenStopped);
+        EXPECT_EQ(run.delays.size(), 3u);
+        EXPECT_EQ(All(run.revealedAtEnd), c.closesWhenStopped);
       }
     }
   }
@@ -291,7 +249,7 @@ TEST(ShapeEffectsTest, CircleSweepsEndWithTheWholeFrameWhereTheirSweepEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(EffectName(c.index));
     TransitionStage st(30, 20, 30, 20);
-    const std::vector<Mask> steps = PlayRecorded(st, c.index);
+    const std::vector<Mask> steps = st.Play(c.index).revealed;
     ASSERT_EQ(steps.size(), c.steps);
     if (c.missingX >= 0) {
       EXPECT_FALSE(steps.back()[std::size_t(c.missingY * 30 + c.missingX)]);
@@ -306,7 +264,7 @@ TEST(ShapeEffectsTest, CircleSweepsEndWithTheWholeFrameWhereTheirSweepEnds) {
 // and the first of phase 2 (a polygon with no area) change nothing.
 TEST(ShapeEffectsTest, CircleRightTopBeginsWithStepsThatChangeNothing) {
   TransitionStage st(30, 20, 30, 20);
-  const std::vector<Mask> steps = PlayRecorded(st, 35);
+  const std::vector<Mask> steps = st.Play(35).revealed;
   ASSERT_GT(steps.size(), 13u);
   for (std::size_t i = 0; i < 12; ++i) EXPECT_TRUE(None(steps[i])) << i;
   EXPECT_FALSE(None(steps[12]));
@@ -326,7 +284,7 @@ TEST(ShapeEffectsTest, EllipseRandomGrowsAboutAPointInsideAFrameAwayFromTheCorne
     const int y0 = Inside(c.size.h);
     const int x0 = Inside(c.size.w);
     ASSERT_TRUE(x0 >= 0 && x0 <= c.size.w - 1 && y0 >= 0 && y0 <= c.size.h - 1);
-    const std::vector<Mask> steps = PlayRecorded(st, 44);
+    const std::vector<Mask> steps = st.Play(44).revealed;
     ASSERT_FALSE(steps.empty());
     Mask expected(std::size_t(c.size.w * c.size.h));
     const Region first = Region::FromEllipse({x0 - 1, y0 - 1, x0 + 1, y0 + 1});

@@ -14,34 +14,12 @@
 
 namespace {
 
+using zt::Pixels;
+using zt::Size;
 using zt::TransitionStage;
-using Pixels = std::vector<gfx::Pixel>;
-
-struct Size {
-  int w, h;
-};
 
 std::string Describe(int index, Size size, int speed) {
-  return std::string(EffectName(index)) + " " + std::to_string(size.w) + "x" + std::to_string(size.h) +
-         " speed " + std::to_string(speed);
-}
-
-// The frame at (3, 2) of a slightly larger window whose start picture is a pattern, so that
-// a part of the temporary picture that no step has covered yet shows.
-TransitionStage StageFor(Size size) { return TransitionStage(size.w + 7, size.h + 5, size.w, size.h, 3, 2); }
-
-void PaintStart(TransitionStage& st) {
-  gfx::Bitmap& start = st.start.Bitmap->Pixels;
-  for (int y = 0; y < start.Height(); ++y)
-    for (int x = 0; x < start.Width(); ++x)
-      start.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 13), std::uint8_t(y * 29), std::uint8_t(100 + (x + y) % 50)));
-}
-
-Pixels FramePixels(const TransitionStage& st) {
-  Pixels out;
-  for (int y = 0; y < st.next.Height(); ++y)
-    for (int x = 0; x < st.next.Width(); ++x) out.push_back(st.Copy().GetPixel(st.request.Left + x, st.request.Top + y));
-  return out;
+  return zt::Describe(index, size) + " speed " + std::to_string(speed);
 }
 
 // The nine members as plainly as they are described: each step stretches the whole frame
@@ -50,7 +28,8 @@ class LiteralStretch {
  public:
   LiteralStretch(const TransitionStage& st, int s)
       : w(st.next.Width()), h(st.next.Height()), s(s), next(st.next.Bitmap->Pixels), temp(w, h) {
-    gfx::BitBlt(temp, 0, 0, w, h, st.start.Bitmap->Pixels, st.request.Left, st.request.Top, gfx::Rop::SrcCopy);
+    gfx::BitBlt(temp, 0, 0, w, h, st.start.Bitmap->Pixels, st.request.Left, st.request.Top,
+                gfx::Rop::SrcCopy);
   }
 
   std::vector<Pixels> Run(int index) {
@@ -72,7 +51,9 @@ class LiteralStretch {
       case 127:
       case 128: {
         const bool right = index == 122 || index == 128, bottom = index == 121 || index == 122;
-        auto corner = [&](int W, int V) { Step(gfx::Rect::FromSize(right ? w - W : 0, bottom ? h - V : 0, W, V)); };
+        auto corner = [&](int W, int V) {
+          Step(gfx::Rect::FromSize(right ? w - W : 0, bottom ? h - V : 0, W, V));
+        };
         if (h < w) {
           for (int t = 0; t < h; t += s) corner(w * t / h, t);
         } else {
@@ -83,9 +64,11 @@ class LiteralStretch {
       }
       case 123:
         if (w < h) {
-          for (int t = 0; t < w / 2; t += s) Step({w / 2 - t, h / 2 - t * h / w, w / 2 + t, h / 2 + t * h / w});
+          for (int t = 0; t < w / 2; t += s)
+            Step({w / 2 - t, h / 2 - t * h / w, w / 2 + t, h / 2 + t * h / w});
         } else {
-          for (int t = 0; t < h / 2; t += s) Step({w / 2 - t * w / h, h / 2 - t, w / 2 + t * w / h, h / 2 + t});
+          for (int t = 0; t < h / 2; t += s)
+            Step({w / 2 - t * w / h, h / 2 - t, w / 2 + t * w / h, h / 2 + t});
         }
         break;
     }
@@ -97,12 +80,7 @@ class LiteralStretch {
     gfx::StretchBlt(temp, target, next, {0, 0, w, h}, nullptr, gfx::StretchMode::Halftone);
     steps.push_back(Shown());
   }
-  Pixels Shown() const {
-    Pixels out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(temp.GetPixel(x, y));
-    return out;
-  }
+  Pixels Shown() const { return zt::PixelsOf(temp); }
 
   int w, h, s;
   const gfx::Bitmap& next;
@@ -119,22 +97,18 @@ TEST(StretchEffectsTest, EveryStepLeavesTheLiteralPixels) {
   // and a speed past every limit.
   const Case cases[] = {{{37, 23}, 5}, {{23, 37}, 4}, {{24, 24}, 5}, {{30, 1}, 3}, {{40, 9}, 64}};
   for (const Case& c : cases) {
-    TransitionStage st = StageFor(c.size);
-    PaintStart(st);
+    // A start pattern, so that a part of the temporary picture no step has covered yet shows.
+    TransitionStage st(c.size, TransitionStage::Start::Pattern);
     for (int index = 120; index <= 128; ++index) {
       SCOPED_TRACE(Describe(index, c.size, c.speed));
-      st.request.EffectIndex = index;
       st.request.Speed = c.speed;
-      auto fx = st.Engine();
-      std::vector<Pixels> played;
-      fx->StepPause = [&](std::uint32_t delay) {
-        EXPECT_EQ(delay, 2u);
-        played.push_back(FramePixels(st));
-      };
-      fx->Play();
+      const zt::Played run = st.Play(index);
+      EXPECT_EQ(run.delays, std::vector<std::uint32_t>(run.delays.size(), 2u));
+      const std::vector<Pixels>& played = run.frames;
       const std::vector<Pixels> expected = LiteralStretch(st, c.speed).Run(index);
       ASSERT_EQ(played.size(), expected.size());
-      for (std::size_t step = 0; step < played.size(); ++step) ASSERT_EQ(played[step], expected[step]) << step;
+      for (std::size_t step = 0; step < played.size(); ++step)
+        ASSERT_EQ(played[step], expected[step]) << step;
     }
   }
 }
@@ -147,11 +121,17 @@ TEST(StretchEffectsTest, StepCounts) {
     std::size_t steps;
   };
   const Case cases[] = {
-      {120, {101, 40}, 7, 6},  {126, {101, 40}, 7, 6},  {124, {101, 40}, 7, 15},
-      {125, {101, 40}, 7, 51}, {125, {101, 40}, 50, 51},  // "Stretch from right" ignores the speed
+      {120, {101, 40}, 7, 6},
+      {126, {101, 40}, 7, 6},
+      {124, {101, 40}, 7, 15},
+      {125, {101, 40}, 7, 51},
+      {125, {101, 40}, 50, 51},  // "Stretch from right" ignores the speed
       // Corners: heights 0, 7, ... 35 on a landscape frame, then one step at the limit.
-      {121, {101, 40}, 7, 7},  {128, {101, 40}, 8, 6},
-      {127, {40, 101}, 7, 7},  {122, {24, 24}, 6, 5},   {123, {101, 40}, 7, 3},
+      {121, {101, 40}, 7, 7},
+      {128, {101, 40}, 8, 6},
+      {127, {40, 101}, 7, 7},
+      {122, {24, 24}, 6, 5},
+      {123, {101, 40}, 7, 3},
       {123, {30, 101}, 7, 3},
   };
   for (const Case& c : cases) {
@@ -169,20 +149,12 @@ TEST(StretchEffectsTest, StepCounts) {
 TEST(StretchEffectsTest, EarlyStopStillShowsTheWholeFrame) {
   for (int index = 120; index <= 128; ++index) {
     SCOPED_TRACE(EffectName(index));
-    TransitionStage st = StageFor({60, 50});
-    PaintStart(st);
+    TransitionStage st(Size{60, 50}, TransitionStage::Start::Pattern);
     st.stopAfter = 2;
-    st.request.EffectIndex = index;
     st.request.Speed = 7;
-    auto fx = st.Engine();
-    std::vector<std::int32_t> speeds;
-    fx->StepPause = [&](std::uint32_t) {
-      speeds.push_back(fx->Speed);
-      if (speeds.size() == 2) st.stopper.Terminate();
-    };
-    fx->Play();
-    EXPECT_EQ(speeds, std::vector<std::int32_t>(2, 7));
-    const std::vector<bool> shown = st.Revealed();
+    const zt::Played run = st.Play(index);
+    EXPECT_EQ(run.speeds, std::vector<std::int32_t>(2, 7));
+    const zt::Mask& shown = run.revealedAtEnd;
     EXPECT_EQ(std::count(shown.begin(), shown.end(), true), 60 * 50);
     EXPECT_EQ(st.screen.Bitmap->Canvas.StretchMode, kBlackOnWhite);
   }

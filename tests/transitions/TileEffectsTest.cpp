@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,60 +14,20 @@
 
 namespace {
 
+using zt::All;
+using zt::Describe;
+using zt::Mask;
+using zt::Pixels;
+using zt::Size;
 using zt::TransitionStage;
-using Mask = std::vector<bool>;
-using Pixels = std::vector<gfx::Pixel>;
-
-struct Size {
-  int w, h;
-};
-
-std::string Describe(int index, Size size) {
-  return std::string(EffectName(index)) + " " + std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
-// The frame at (3, 2) of a slightly larger window whose start picture is a pattern that no
-// pixel of the new frame has, so that old content left in a composed step shows.
-TransitionStage StageFor(Size size) { return TransitionStage(size.w + 7, size.h + 5, size.w, size.h, 3, 2); }
-
-void PaintStart(TransitionStage& st) {
-  gfx::Bitmap& start = st.start.Bitmap->Pixels;
-  for (int y = 0; y < start.Height(); ++y)
-    for (int x = 0; x < start.Width(); ++x)
-      start.SetPixel(x, y, gfx::MakePixel(std::uint8_t(x * 13), std::uint8_t(y * 29), std::uint8_t(100 + (x + y) % 50)));
-}
-
-Pixels FramePixels(const TransitionStage& st) {
-  Pixels out;
-  for (int y = 0; y < st.next.Height(); ++y)
-    for (int x = 0; x < st.next.Width(); ++x) out.push_back(st.Copy().GetPixel(st.request.Left + x, st.request.Top + y));
-  return out;
-}
-
-// Plays `index` and records something after every step.
-template <typename T>
-std::vector<T> Record(TransitionStage& st, int index, const std::function<T()>& what) {
-  st.request.EffectIndex = index;
-  auto fx = st.Engine();
-  std::vector<T> steps;
-  fx->StepPause = [&, recordDelay = fx->StepPause](std::uint32_t delay) {
-    steps.push_back(what());
-    recordDelay(delay);
-  };
-  fx->Play();
-  return steps;
-}
-
-std::vector<Mask> RecordMasks(TransitionStage& st, int index) {
-  return Record<Mask>(st, index, [&st] { return st.Revealed(); });
-}
 
 // Which pixels of a w x h frame the given cells of a grid of cw x ch cells cover.
 Mask CellMask(Size size, int cw, int ch, const std::vector<gfx::Point>& cells) {
   Mask mask(std::size_t(size.w * size.h), false);
   for (gfx::Point cell : cells)
     for (int y = cell.y * ch; y < std::min(size.h, (cell.y + 1) * ch); ++y)
-      for (int x = cell.x * cw; x < std::min(size.w, (cell.x + 1) * cw); ++x) mask[std::size_t(y * size.w + x)] = true;
+      for (int x = cell.x * cw; x < std::min(size.w, (cell.x + 1) * cw); ++x)
+        mask[std::size_t(y * size.w + x)] = true;
   return mask;
 }
 
@@ -83,8 +42,6 @@ std::vector<Mask> GridSteps(Size size, int cells, const std::vector<std::vector<
   }
   return out;
 }
-
-bool AllRevealed(const Mask& mask) { return std::all_of(mask.begin(), mask.end(), [](bool b) { return b; }); }
 
 // The numbering of Block from center: row by row, column by column.
 constexpr int kSpiral[8][8] = {
@@ -104,20 +61,20 @@ TEST(TileEffectsTest, BlockFollowsTheSpiralAndItsReverse) {
           steps[std::size_t(index == 20 ? number - 1 : 64 - number)].push_back({column, row});
         }
       TransitionStage st(size.w, size.h, size.w, size.h);
-      const std::vector<Mask> played = RecordMasks(st, index);
+      const std::vector<Mask> played = st.Play(index).revealed;
       EXPECT_EQ(st.delays, std::vector<std::uint32_t>(64, 30));
       EXPECT_EQ(played, GridSteps(size, 8, steps));
       ASSERT_FALSE(played.empty());
-      EXPECT_TRUE(AllRevealed(played.back()));
+      EXPECT_TRUE(All(played.back()));
     }
   }
 }
 
 struct CheckerMember {
   int index;
-  bool columns;      // a step takes a column rather than a row
-  bool firstBack;    // pass 1 runs bottom to top or right to left
-  bool secondBack;   // pass 2 likewise
+  bool columns;     // a step takes a column rather than a row
+  bool firstBack;   // pass 1 runs bottom to top or right to left
+  bool secondBack;  // pass 2 likewise
 };
 
 constexpr CheckerMember kCheckerboards[] = {
@@ -144,7 +101,7 @@ TEST(TileEffectsTest, CheckerboardPassesPerMember) {
         }
       }
       TransitionStage st(size.w, size.h, size.w, size.h);
-      EXPECT_EQ(RecordMasks(st, m.index), GridSteps(size, 20, steps));
+      EXPECT_EQ(st.Play(m.index).revealed, GridSteps(size, 20, steps));
       EXPECT_EQ(st.delays, std::vector<std::uint32_t>(40, 20));
     }
   }
@@ -172,7 +129,7 @@ TEST(TileEffectsTest, CheckerboardStoppedAfterPassOneLeavesACheckerPattern) {
 std::vector<gfx::Point> CellOrder(int index) {
   const Size size{39, 59};  // cells of 2 x 3 pixels, the last ones 1 and 2 pixels
   TransitionStage st(size.w, size.h, size.w, size.h);
-  const std::vector<Mask> masks = RecordMasks(st, index);
+  const std::vector<Mask> masks = st.Play(index).revealed;
   std::vector<gfx::Point> order;
   Mask before(std::size_t(size.w * size.h), false);
   for (const Mask& mask : masks) {
@@ -194,7 +151,7 @@ TEST(TileEffectsTest, ZigZagSnakeOrder) {
   struct Member {
     int index;
     bool columns;
-    bool back;              // rows bottom to top, or columns right to left
+    bool back;               // rows bottom to top, or columns right to left
     gfx::Point first, last;  // (column, row)
   };
   const Member members[] = {
@@ -224,7 +181,7 @@ TEST(TileEffectsTest, ZigZagSnakeOrder) {
 TEST(TileEffectsTest, MosaicTakes400StepsOnATinyFrame) {
   const Size size{10, 10};
   TransitionStage st(size.w, size.h, size.w, size.h);
-  const std::vector<Mask> played = RecordMasks(st, 58);
+  const std::vector<Mask> played = st.Play(58).revealed;
   EXPECT_EQ(st.delays, std::vector<std::uint32_t>(400, 8));
 
   // 1 x 1 cells: the list is column by column, and each step removes a random entry.
@@ -239,7 +196,7 @@ TEST(TileEffectsTest, MosaicTakes400StepsOnATinyFrame) {
   }
   EXPECT_EQ(played, GridSteps(size, 20, steps));
   ASSERT_EQ(played.size(), 400u);
-  EXPECT_TRUE(AllRevealed(played.back()));
+  EXPECT_TRUE(All(played.back()));
 }
 
 // The composed effects as plainly as they are described: every step builds the whole
@@ -325,18 +282,14 @@ class LiteralComposed {
   }
   // The start picture's content under frame rectangle r, into the temporary picture.
   void CopyStart(const gfx::Rect& r) {
-    gfx::BitBlt(temp, r.left, r.top, r.Width(), r.Height(), start, left + r.left, top + r.top, gfx::Rop::SrcCopy);
+    gfx::BitBlt(temp, r.left, r.top, r.Width(), r.Height(), start, left + r.left, top + r.top,
+                gfx::Rop::SrcCopy);
   }
   void Show() {
     Copy(screen, temp, {0, 0, w, h});
     Step();
   }
-  void Step() {
-    Pixels out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(screen.GetPixel(x, y));
-    steps.push_back(out);
-  }
+  void Step() { steps.push_back(zt::PixelsOf(screen)); }
 
   int w, h, left, top;
   const gfx::Bitmap& start;
@@ -348,15 +301,15 @@ class LiteralComposed {
 TEST(TileEffectsTest, ComposedStepsMatchTheLiteralAlgorithm) {
   const Size sizes[] = {{37, 23}, {23, 37}, {64, 48}, {31, 1}, {1, 9}, {45, 300}};
   for (Size size : sizes) {
-    TransitionStage st = StageFor(size);
-    PaintStart(st);
+    TransitionStage st(size, TransitionStage::Start::Pattern);
     for (int index : {22, 23, 47, 89, 90}) {
       SCOPED_TRACE(Describe(index, size));
-      const std::vector<Pixels> played = Record<Pixels>(st, index, [&st] { return FramePixels(st); });
+      const std::vector<Pixels> played = st.Play(index).frames;
       const std::vector<Pixels> expected = LiteralComposed(st).Run(index);
       ASSERT_EQ(played.size(), expected.size());
-      for (std::size_t step = 0; step < played.size(); ++step) ASSERT_EQ(played[step], expected[step]) << step;
-      EXPECT_TRUE(AllRevealed(st.Revealed()));
+      for (std::size_t step = 0; step < played.size(); ++step)
+        ASSERT_EQ(played[step], expected[step]) << step;
+      EXPECT_TRUE(All(st.Revealed()));
     }
   }
 }
@@ -368,9 +321,9 @@ TEST(TileEffectsTest, StepCountsAndDelays) {
     std::uint32_t delay;
   };
   const Case cases[] = {
-      {20, 64, 64, 30},  {21, 64, 64, 30},  {22, 16, 13, 5},   {23, 16, 13, 5},   {24, 40, 40, 20},
-      {31, 40, 40, 20},  {47, 100, 100, 10}, {58, 400, 400, 8}, {89, 3, 2, 2},     {90, 3, 2, 2},
-      {157, 400, 400, 25}, {160, 400, 400, 25},
+      {20, 64, 64, 30}, {21, 64, 64, 30}, {22, 16, 13, 5},     {23, 16, 13, 5},
+      {24, 40, 40, 20}, {31, 40, 40, 20}, {47, 100, 100, 10},  {58, 400, 400, 8},
+      {89, 3, 2, 2},    {90, 3, 2, 2},    {157, 400, 400, 25}, {160, 400, 400, 25},
   };
   for (const Case& c : cases) {
     for (Size size : {Size{45, 33}, Size{27, 80}}) {
@@ -389,15 +342,11 @@ TEST(TileEffectsTest, MultiBoxFromCenterAndZigZagRunAtSpeedTwo) {
     SCOPED_TRACE(EffectName(index));
     const bool two = index == 89 || index >= 157;
     TransitionStage st(45, 33, 45, 33);
-    st.request.EffectIndex = index;
     st.request.Speed = 37;
-    auto fx = st.Engine();
-    std::vector<std::int32_t> speeds;
-    fx->StepPause = [&](std::uint32_t) { speeds.push_back(fx->Speed); };
-    fx->Play();
-    ASSERT_FALSE(speeds.empty());
-    EXPECT_EQ(speeds, std::vector<std::int32_t>(speeds.size(), two ? 2 : 37));
-    EXPECT_EQ(fx->Speed, 37);
+    const zt::Played run = st.Play(index);
+    ASSERT_FALSE(run.speeds.empty());
+    EXPECT_EQ(run.speeds, std::vector<std::int32_t>(run.speeds.size(), two ? 2 : 37));
+    EXPECT_EQ(run.speedAfter, 37);
   }
 }
 
@@ -408,15 +357,14 @@ TEST(TileEffectsTest, EarlyStopKeepsOnlyTheClosingCopiesOfTheirRows) {
   for (int index : indices) {
     SCOPED_TRACE(EffectName(index));
     const bool closes = FindEffect(index)->close == EffectClose::Always;
-    EXPECT_EQ(closes, index == 22 || index == 23 || index == 47 || index == 89 || index == 90 || index >= 157);
+    EXPECT_EQ(closes,
+              index == 22 || index == 23 || index == 47 || index == 89 || index == 90 || index >= 157);
     TransitionStage st(45, 33, 45, 33);
     st.stopAfter = 2;
-    st.request.EffectIndex = index;
-    auto fx = st.Engine();
-    fx->Play();
-    EXPECT_EQ(st.delays.size(), 2u);
-    EXPECT_EQ(AllRevealed(st.Revealed()), closes);
-    EXPECT_EQ(fx->Speed, CTransitionEffects::kDefaultSpeed);
+    const zt::Played run = st.Play(index);
+    EXPECT_EQ(run.delays.size(), 2u);
+    EXPECT_EQ(All(run.revealedAtEnd), closes);
+    EXPECT_EQ(run.speedAfter, CTransitionEffects::kDefaultSpeed);
   }
 }
 
