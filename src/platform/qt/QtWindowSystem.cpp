@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -208,13 +209,20 @@ bool QtWindowWidget::CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap
   const QRect reachable = target.rect().translated(-offset) & QRect(0, 0, source.Width(), source.Height());
   uchar* bits = target.bits();
   const qsizetype pitch = target.bytesPerLine();
+  // An RGB32 store takes the rows as they are, as the painter's own blit would; a store with
+  // an alpha channel needs every pixel opaque.
+  const bool opaqueStore = format == QImage::Format_RGB32;
   for (const QRect& r : area) {
     const QRect part = r & reachable;
     for (int y = part.top(); y <= part.bottom(); ++y) {
       const gfx::Pixel* in = source.Row(y) + part.left();
       auto* out =
           reinterpret_cast<std::uint32_t*>(bits + (y + offset.y()) * pitch) + part.left() + offset.x();
-      for (int x = 0; x < part.width(); ++x) out[x] = in[x] | 0xFF000000u;
+      if (opaqueStore) {
+        std::memcpy(out, in, std::size_t(part.width()) * sizeof(std::uint32_t));
+      } else {
+        for (int x = 0; x < part.width(); ++x) out[x] = in[x] | 0xFF000000u;
+      }
     }
   }
   return true;
