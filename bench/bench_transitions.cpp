@@ -66,13 +66,14 @@ platform::qt::QtBackend& Qt() {
   static int argc = 1;
   static char name[] = "zemra_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> application;
   if (QApplication::instance() == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    application = std::make_unique<QApplication>(argc, argv);
+    // Never destroyed: at exit Qt's own globals are already gone and its destructor crashes.
+    new QApplication(argc, argv);
   }
-  static platform::qt::QtBackend backend;
-  return backend;
+  // The backend's windows belong to the application, so it is not destroyed either.
+  static auto* backend = new platform::qt::QtBackend;
+  return *backend;
 }
 
 void Measure(benchmark::State& state, const platform::Services& services) {
