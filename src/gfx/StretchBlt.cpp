@@ -314,14 +314,16 @@ private:
 };
 
 // Nearest pixel: each destination pixel is one source pixel, so a row is a gather (a masked
-// copy when the width keeps its size), and a row that takes the same source row as the one
-// above it is a copy of that row.
+// copy when the width keeps its size, runs of one colour when it grows a lot), and a row that
+// takes the same source row as the one above it is a copy of that row.
 void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const AxisFilter& ys,
                  const std::vector<Rect>& pieces)
 {
     bool sameWidth = true;
     for (std::size_t k = 1; k < xs.start.size() && sameWidth; ++k)
         sameWidth = xs.start[k] == xs.start[k - 1] + 1;
+    // Growing at least four times, a row is better filled run by run than gathered.
+    const bool runs = std::int64_t(xs.last - xs.first) >= 4 * std::int64_t(xs.start.back() - xs.start.front() + 1);
     for (std::size_t b = 0; b < pieces.size();) {
         std::size_t e = b + 1;
         while (e < pieces.size() && pieces[e].top == pieces[b].top) ++e;
@@ -343,6 +345,13 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
                 if (sameWidth) {
                     const Pixel* row = in + from[0];
                     for (std::int32_t x = 0; x < n; ++x) to[x] = row[x] & kRgbMask;
+                } else if (runs) {
+                    for (std::int32_t x = 0; x < n;) {
+                        std::int32_t end = x + 1;
+                        while (end < n && from[end] == from[x]) ++end;
+                        std::fill(to + x, to + end, in[from[x]] & kRgbMask);
+                        x = end;
+                    }
                 } else {
                     for (std::int32_t x = 0; x < n; ++x) to[x] = in[from[x]] & kRgbMask;
                 }
