@@ -266,6 +266,11 @@ TEST(GfxStretchBlt, NearestModeRepeatsAndDropsPixels)
     gfx::StretchBlt(small, small.Bounds(), src, src.Bounds(), nullptr, StretchMode::ColorOnColor);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) ASSERT_EQ(small.GetPixel(x, y), src.GetPixel(2 * x + 1, 2 * y + 1));
+    // Growing more than four times: each source pixel becomes a run.
+    Bitmap wide(27, 3);
+    gfx::StretchBlt(wide, wide.Bounds(), src, {1, 0, 6, 3}, nullptr, StretchMode::ColorOnColor);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 27; ++x) ASSERT_EQ(wide.GetPixel(x, y), src.GetPixel(1 + (2 * x + 1) * 5 / 54, y)) << x;
     // Keeping the width: rows are copied whole, with the X byte cleared like every computed pixel.
     Bitmap flagged = src.Clone();
     for (int y = 0; y < 4; ++y)
