@@ -79,6 +79,24 @@ TEST(AllEffectsTest, EveryIndexRevealsTheWholeFrameAndNothingElse) {
   }
 }
 
+// Frames a pixel or two across make some effects' grids, strips and random points degenerate:
+// none may crash, hang, draw outside the frame or leave a pixel of it unrevealed.
+TEST(AllEffectsTest, TinyFramesAreRevealedWhole) {
+  constexpr Shape kTiny[] = {{9, 9, 1, 1, 2, 3}, {9, 9, 1, 5, 2, 3}, {9, 9, 5, 1, 2, 3},
+                             {9, 9, 2, 3, 2, 3}, {9, 9, 3, 2, 2, 3}};
+  for (const Shape& s : kTiny) {
+    for (int index = 0; index < kEffectCount; ++index) {
+      SCOPED_TRACE(Describe(s, index));
+      const Trace trace = Record(s, index);
+      EXPECT_EQ(trace.badWindowStep, -1);
+      EXPECT_EQ(trace.badOutsideStep, -1);
+      EXPECT_TRUE(trace.windowAtEnd);
+      EXPECT_TRUE(trace.outsideAtEnd);
+      EXPECT_TRUE(All(trace.shownAtEnd));
+    }
+  }
+}
+
 // Stopped during its k-th pause, a run draws one more step and ends there; only the effects
 // with a closing copy then show the whole frame.
 TEST(AllEffectsTest, StopAtARandomStepEndsTheEffectAtItsNextStep) {
