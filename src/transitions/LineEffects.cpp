@@ -26,11 +26,7 @@ std::int32_t Length(const CTransitionEffects& fx, bool rows) { return rows ? fx.
 
 // Shows the lines at..at + width - 1 across the whole frame.
 void RevealLines(CTransitionEffects& fx, bool rows, std::int32_t at, std::int32_t width) {
-  if (rows) {
-    fx.RevealRect(0, at, fx.Width, width);
-  } else {
-    fx.RevealRect(at, 0, width, fx.Height);
-  }
+  fx.RevealRect(effects::Lines(fx.Width, fx.Height, rows, at, width));
 }
 
 std::int32_t Mod4(std::int32_t v) { return ((v % kPeriod) + kPeriod) % kPeriod; }
@@ -42,8 +38,8 @@ std::uint32_t Delay(const EffectArgs& args) { return static_cast<std::uint32_t>(
 void LinePasses(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, kLineWidth);
   const std::int32_t side = args.a;
-  const bool rows = side == LineArgs::kDown || side == LineArgs::kUp;
-  const bool forward = side == LineArgs::kDown || side == LineArgs::kRight;
+  const bool rows = effects::SweepsRows(side);
+  const bool forward = effects::StartsAtTopLeft(side);
   const std::int32_t length = Length(fx, rows);
   const std::int32_t step = forward ? kPeriod : -kPeriod;
   const std::uint32_t delay = Delay(args);

@@ -21,17 +21,9 @@
 #include <cstdint>
 
 #include "transitions/EffectCatalogue.h"
+#include "transitions/EffectGeometry.h"
 
-struct LineArgs {
-  // Axis: the lines are rows or columns.
-  static constexpr std::int32_t kRows = 0;
-  static constexpr std::int32_t kColumns = 1;
-  // Side: where the first line lies (down: rows from the top; left: columns from the right).
-  static constexpr std::int32_t kDown = 0;
-  static constexpr std::int32_t kLeft = 1;
-  static constexpr std::int32_t kRight = 2;
-  static constexpr std::int32_t kUp = 3;
-};
+using LineArgs = effects::LineSides;
 
 // Two interleaved passes of 2-pixel lines 4 pixels apart, one line per step.
 void LinePasses(CTransitionEffects& fx, const EffectArgs& args);

@@ -26,8 +26,6 @@ Span Wiped(std::int32_t first, std::int32_t end, int heading, std::int32_t trave
 
 using effects::ForEachPieceOutside;
 
-namespace {}  // namespace
-
 void MovingPart::Show(const Span& x, const Span& y, bool leaveStart) {
   const gfx::Rect frame{0, 0, fx_.Width, fx_.Height};
   const std::int32_t shiftX = x.at - x.from, shiftY = y.at - y.from;

@@ -21,17 +21,9 @@ namespace {
 
 using Args = RainRollArgs;
 
-bool IsRows(std::int32_t side) { return side == Args::kDown || side == Args::kUp; }
-bool IsForward(std::int32_t side) { return side == Args::kDown || side == Args::kRight; }
-
 // Pixel lines from..from + count - 1 of the frame, across its whole width or height.
 gfx::Rect Lines(const CTransitionEffects& fx, bool rows, std::int32_t from, std::int32_t count) {
-  return rows ? gfx::Rect::FromSize(0, from, fx.Width, count)
-              : gfx::Rect::FromSize(from, 0, count, fx.Height);
-}
-
-void Reveal(CTransitionEffects& fx, const gfx::Rect& r) {
-  fx.RevealRect(r.left, r.top, r.Width(), r.Height());
+  return effects::Lines(fx.Width, fx.Height, rows, from, count);
 }
 
 bool HasFrame(const CTransitionEffects& fx) {
@@ -63,7 +55,7 @@ class HalftoneStretch {
 class Composition {
  public:
   Composition(CTransitionEffects& fx, bool rows)
-      : fx_(fx), rows_(rows), picture_(fx.FramePicture(true)), frame_(FramePixels(fx)) {}
+      : fx_(fx), rows_(rows), picture_(fx.FramePicture()), frame_(FramePixels(fx)) {}
 
   std::int32_t Length() const { return rows_ ? fx_.Height : fx_.Width; }
 
@@ -124,7 +116,7 @@ constexpr std::int32_t kRollBand = 30;
 
 void Rain(CTransitionEffects& fx, const EffectArgs& args) {
   if (!HasFrame(fx)) return;
-  const bool rows = IsRows(args.a);
+  const bool rows = effects::SweepsRows(args.a);
   const std::int32_t length = rows ? fx.Height : fx.Width;
   // The strip never holds more lines than the frame: a faster speed shows it in one step.
   const std::int32_t s = std::clamp(fx.Speed, 1, length);
@@ -138,11 +130,11 @@ void Rain(CTransitionEffects& fx, const EffectArgs& args) {
                 rows ? at : 0, gfx::Rop::SrcCopy);
   };
 
-  if (IsForward(args.a)) {
+  if (effects::StartsAtTopLeft(args.a)) {
     for (std::int32_t at = 0; at < length; at += s) {
       take(at);
       const std::int32_t previous = std::max(0, at - s);
-      Reveal(fx, Lines(fx, rows, previous, at - previous));
+      fx.RevealRect(Lines(fx, rows, previous, at - previous));
       fx.StretchToFrame(strip, stripArea, Lines(fx, rows, at, length - at));
       if (!fx.EndStep(1)) return;
     }
@@ -151,7 +143,7 @@ void Rain(CTransitionEffects& fx, const EffectArgs& args) {
   for (std::int32_t d = s; d < length; d += s) {
     const std::int32_t at = length - d;
     take(at);
-    Reveal(fx, Lines(fx, rows, at, s));
+    fx.RevealRect(Lines(fx, rows, at, s));
     fx.StretchToFrame(strip, stripArea, Lines(fx, rows, 0, at));
     if (!fx.EndStep(1)) return;
   }
@@ -160,10 +152,10 @@ void Rain(CTransitionEffects& fx, const EffectArgs& args) {
 void Roll(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, 1);
   if (!HasFrame(fx)) return;
-  Composition picture(fx, IsRows(args.a));
+  Composition picture(fx, effects::SweepsRows(args.a));
   const std::int32_t length = picture.Length();
 
-  if (IsForward(args.a)) {
+  if (effects::StartsAtTopLeft(args.a)) {
     // Lines 0..i - 1 are new: all but line i - 1 were new a step earlier already, and the band
     // never reaches back before the front.
     for (std::int32_t i = 0; i < length; ++i) {
@@ -187,18 +179,12 @@ void Roll(CTransitionEffects& fx, const EffectArgs& args) {
 void ShowFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, 2);
   const std::int32_t w = fx.Width, h = fx.Height;
-  const bool right = args.a != 0, bottom = args.b != 0;
   // The shorter side grows by 2 pixels per step; the other follows the frame's aspect.
-  const bool byHeight = h < w;
-  const std::int32_t limit = byHeight ? h : w;
   gfx::Rect shown;
-  for (std::int32_t t = 0; t < limit; t += 2) {
-    const std::int64_t scaled = std::int64_t(byHeight ? w : h) * t / limit;
-    const std::int32_t width = byHeight ? static_cast<std::int32_t>(scaled) : t;
-    const std::int32_t height = byHeight ? t : static_cast<std::int32_t>(scaled);
-    const gfx::Rect now = gfx::Rect::FromSize(right ? w - width : 0, bottom ? h - height : 0, width, height);
+  for (std::int32_t t = 0; t < effects::CornerSteps(w, h); t += 2) {
+    const gfx::Rect now = effects::CornerRect(w, h, t, args.a != 0, args.b != 0);
     // The rectangle only grows: what is new is the part outside the last one.
-    effects::ForEachPieceOutside(now, shown, [&fx](const gfx::Rect& piece) { Reveal(fx, piece); });
+    effects::ForEachPieceOutside(now, shown, [&fx](const gfx::Rect& piece) { fx.RevealRect(piece); });
     if (!now.IsEmpty()) shown = now;
     if (!fx.EndStep(5)) return;
   }
@@ -233,23 +219,23 @@ void ShowCombs(CTransitionEffects& fx, const EffectArgs& args) {
 
 void Sweep(CTransitionEffects& fx, const EffectArgs& args) {
   constexpr std::int32_t kStrips = 20, kCell = 20;
-  const bool rows = IsRows(args.a);
+  const bool rows = effects::SweepsRows(args.a);
   const std::int32_t length = rows ? fx.Height : fx.Width;
   // Strip i of a step covers the cell that strip i + 1 (counting down: i - 1) covered a step
   // earlier, one line less wide and from the same first line: of each strip only its last
   // line is new.
-  if (IsForward(args.a)) {
+  if (effects::StartsAtTopLeft(args.a)) {
     for (std::int32_t o = -kCell * kStrips; o < length; o += kCell) {
       for (std::int32_t i = 0; i < kStrips; ++i) {
         const std::int32_t width = kStrips - i;
-        Reveal(fx, Lines(fx, rows, o + kCell * i + width - 1, 1));
+        fx.RevealRect(Lines(fx, rows, o + kCell * i + width - 1, 1));
       }
       if (!fx.EndStep(30)) return;
     }
     return;
   }
   for (std::int32_t o = length + kCell * kStrips; o > -kCell * (kStrips + 1); o -= kCell) {
-    for (std::int32_t i = 1; i <= kStrips; ++i) Reveal(fx, Lines(fx, rows, o + kCell * i + i - 1, 1));
+    for (std::int32_t i = 1; i <= kStrips; ++i) fx.RevealRect(Lines(fx, rows, o + kCell * i + i - 1, 1));
     if (!fx.EndStep(30)) return;
   }
 }

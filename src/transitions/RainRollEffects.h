@@ -4,7 +4,7 @@
 // after an early stop). Only Rain steps by the configured speed; Roll runs with Speed 1 and
 // Show with Speed 2, and both put the request's speed back when they end.
 //
-// Args, per routine:
+// Args, per routine (sides and axes as in effects::LineSides):
 //   Rain            a = side the front moves to (kDown .. kUp), b = 1 to stretch in halftone
 //   Roll            a = side; b = the last front of the members that count down (left, up)
 //   ShowFromCorner  a = 1 when anchored at the right edge, b = 1 when anchored at the bottom
@@ -14,17 +14,9 @@
 #include <cstdint>
 
 #include "transitions/EffectCatalogue.h"
+#include "transitions/EffectGeometry.h"
 
-struct RainRollArgs {
-  // Side: where the front moves; down and right start at the top and left edges.
-  static constexpr std::int32_t kDown = 0;
-  static constexpr std::int32_t kLeft = 1;
-  static constexpr std::int32_t kRight = 2;
-  static constexpr std::int32_t kUp = 3;
-  // Axis of the comb lines.
-  static constexpr std::int32_t kRows = 0;
-  static constexpr std::int32_t kColumns = 1;
-};
+using RainRollArgs = effects::LineSides;
 
 // The strip at the front, Speed lines deep, stretched over the rest of the frame.
 void Rain(CTransitionEffects& fx, const EffectArgs& args);

@@ -128,7 +128,7 @@ void RegionSteps::Reveal(gfx::Region region) {
   // Piece by piece: the engine keeps a list of rectangles, where a region would be united
   // with everything else the step drew.
   const gfx::Region added = Minus(region, previous_);
-  for (const gfx::Rect& r : added) fx_.RevealRect(r.left, r.top, r.Width(), r.Height());
+  for (const gfx::Rect& r : added) fx_.RevealRect(r);
   previous_ = std::move(region);
 }
 

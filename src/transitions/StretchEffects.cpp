@@ -15,8 +15,6 @@
 #include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
 
-using effects::Scaled;
-
 namespace {
 
 constexpr std::uint32_t kDelay = 2;
@@ -25,7 +23,7 @@ constexpr std::uint32_t kDelay = 2;
 class StretchPicture {
  public:
   explicit StretchPicture(CTransitionEffects& fx)
-      : fx_(fx), picture_(fx.FramePicture(true)), oldMode_(picture_->DC->SetStretchBltMode(kHalftone)) {}
+      : fx_(fx), picture_(fx.FramePicture()), oldMode_(picture_->DC->SetStretchBltMode(kHalftone)) {}
   ~StretchPicture() { picture_->DC->SetStretchBltMode(oldMode_); }
   StretchPicture(const StretchPicture&) = delete;
   StretchPicture& operator=(const StretchPicture&) = delete;
@@ -72,17 +70,11 @@ void StretchFromEdge(CTransitionEffects& fx, const EffectArgs& args) {
 // ends the run without drawing.
 void StretchFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
   if (EmptyFrame(fx)) return;
-  const std::int32_t w = fx.Width, h = fx.Height, s = fx.Speed;
-  const bool byHeight = h < w;
-  const std::int32_t limit = byHeight ? h : w;
+  const std::int32_t w = fx.Width, h = fx.Height;
+  const std::int32_t limit = effects::CornerSteps(w, h);
   StretchPicture picture(fx);
-  for (std::int32_t t = 0;; t += s) {
-    if (t < limit) {
-      const std::int32_t width = byHeight ? Scaled(t, w, h) : t;
-      const std::int32_t height = byHeight ? t : Scaled(t, h, w);
-      picture.StretchInto(
-          gfx::Rect::FromSize(args.a != 0 ? w - width : 0, args.b != 0 ? h - height : 0, width, height));
-    }
+  for (std::int32_t t = 0;; t += fx.Speed) {
+    if (t < limit) picture.StretchInto(effects::CornerRect(w, h, t, args.a != 0, args.b != 0));
     if (!fx.EndStep(kDelay) || t >= limit) return;
   }
 }
@@ -90,13 +82,9 @@ void StretchFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
 void StretchFromCenter(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
-  const std::int32_t half = w < h ? w / 2 : h / 2;
   StretchPicture picture(fx);
-  for (std::int32_t t = 0; t < half; t += fx.Speed) {
-    // One pixel per unit along the shorter side, the frame's aspect along the longer.
-    const std::int32_t hw = w < h ? t : Scaled(t, w, h);
-    const std::int32_t hh = w < h ? Scaled(t, h, w) : t;
-    picture.StretchInto({w / 2 - hw, h / 2 - hh, w / 2 + hw, h / 2 + hh});
+  for (std::int32_t t = 0; t < effects::CentredSteps(w, h); t += fx.Speed) {
+    picture.StretchInto(effects::CentredRect(w, h, t));
     if (!fx.EndStep(kDelay)) return;
   }
 }

@@ -29,6 +29,8 @@
 #include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
 
+using effects::CentredRect;
+using effects::CentredSteps;
 using effects::ForEachPieceOutside;
 
 namespace {
@@ -70,26 +72,11 @@ std::array<gfx::Point, kBlockGrid * kBlockGrid> SpiralFromCentre() {
   return order;
 }
 
-// The rectangle of half-size step i centred on the frame: it grows by one pixel along the
-// frame's shorter side and by the frame's aspect along the longer one.
-gfx::Rect CentredRect(std::int32_t w, std::int32_t h, std::int32_t i) {
-  std::int32_t hw = i, hh = i;
-  if (w < h) {
-    hh = static_cast<std::int32_t>(std::int64_t(h) * i / w);
-  } else {
-    hw = static_cast<std::int32_t>(std::int64_t(w) * i / h);
-  }
-  return {w / 2 - hw, h / 2 - hh, w / 2 + hw, h / 2 + hh};
-}
-
-// The number of half-size steps of CentredRect: half the shorter side.
-std::int32_t CentredSteps(std::int32_t w, std::int32_t h) { return w < h ? w / 2 : h / 2; }
-
 // The 10 x 10 boxes of Multi-Box with half-width i: centres (c (2j + 1), ch (2i + 1)).
 gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i) {
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t c = w / kGrid + 1, ch = h / kGrid + 1;
-  const std::int32_t v = static_cast<std::int32_t>(std::int64_t(i) * h / w);
+  const std::int32_t v = effects::Scaled(i, h, w);
   std::vector<gfx::Rect> boxes;
   boxes.reserve(kBoxes * kBoxes);
   for (std::int32_t j = 0; j < kBoxes; ++j) {
@@ -152,8 +139,7 @@ void CenterDiffuse(CTransitionEffects& fx, const EffectArgs&) {
   gfx::Rect shown;
   for (std::int32_t i = 0; i < CentredSteps(w, h); ++i) {
     const gfx::Rect rect = CentredRect(w, h, i);
-    ForEachPieceOutside(rect, shown,
-                        [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    ForEachPieceOutside(rect, shown, [&fx](const gfx::Rect& r) { fx.RevealRect(r); });
     shown = rect;
     if (!fx.EndStep(5)) return;
   }
@@ -166,8 +152,7 @@ void CenterEnvelop(CTransitionEffects& fx, const EffectArgs&) {
   gfx::Rect old = FrameRect(fx);
   for (std::int32_t i = CentredSteps(w, h); i >= 1; --i) {
     const gfx::Rect rect = CentredRect(w, h, i).Intersected(FrameRect(fx));
-    ForEachPieceOutside(old, rect,
-                        [&fx](const gfx::Rect& r) { fx.RevealRect(r.left, r.top, r.Width(), r.Height()); });
+    ForEachPieceOutside(old, rect, [&fx](const gfx::Rect& r) { fx.RevealRect(r); });
     old = rect;
     if (!fx.EndStep(5)) return;
   }
@@ -208,7 +193,7 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
-  const std::unique_ptr<CComPicture> composed = fx.FramePicture(true);
+  const std::unique_ptr<CComPicture> composed = fx.FramePicture();
   gfx::Bitmap& picture = composed->Bitmap->Pixels;
   const gfx::Bitmap& next = fx.NewPicture->Bitmap->Pixels;
   ReachedPixels reached(w, h);

@@ -35,8 +35,6 @@ std::int64_t PresentCost(std::size_t pieces, std::int64_t pixels) {
   return std::int64_t(pieces) * kPixelsPerPiece + pixels;
 }
 
-std::int64_t AreaOf(const gfx::Rect& r) { return std::int64_t(r.Width()) * r.Height(); }
-
 // The tiles touched by `rects`, as few rectangles, cut to their common bounding box.
 gfx::Region CoarseArea(const std::vector<gfx::Rect>& rects, const gfx::Region& region) {
   gfx::Rect box = region.BoundingBox();
@@ -138,10 +136,13 @@ void CTransitionEffects::RevealRegion(const gfx::Region& region) {
 void CTransitionEffects::CopyThroughFrame(const gfx::Bitmap& source, const gfx::Region& region) {
   gfx::Bitmap* screen = PixelsOf(ScreenCopy);
   if (screen == nullptr) return;
-  const gfx::Rect frame{0, 0, std::min(Width, source.Width()), std::min(Height, source.Height())};
-  gfx::Region clip = gfx::Region::Combine(region, gfx::Region(frame), gfx::RegionOp::And);
+  // The frame's place, cut to the window, in window coordinates: one cut of the region.
+  const gfx::Rect place = gfx::Rect{0, 0, std::min(Width, source.Width()), std::min(Height, source.Height())}
+                              .Translated(Left, Top)
+                              .Intersected(screen->Bounds());
+  gfx::Region clip = region;
   clip.Offset(Left, Top);
-  clip = gfx::Region::Combine(clip, gfx::Region(screen->Bounds()), gfx::RegionOp::And);
+  clip = gfx::Region::Combine(clip, gfx::Region(place), gfx::RegionOp::And);
   if (clip.IsEmpty()) return;
   gfx::CopyThroughRegion(*screen, source, clip, Left, Top);
   Touched(clip);
@@ -190,11 +191,10 @@ void CTransitionEffects::RestoreStart(std::int32_t x, std::int32_t y, std::int32
                Top + part.top);
 }
 
-std::unique_ptr<CComPicture> CTransitionEffects::FramePicture(bool fromStart) const {
+std::unique_ptr<CComPicture> CTransitionEffects::FramePicture() const {
   auto picture = std::make_unique<CComPicture>();
   if (picture->Create(std::max(1, Width), std::max(1, Height), 0) == 0) return picture;
-  const gfx::Bitmap* start = PixelsOf(StartPicture);
-  if (fromStart && start != nullptr)
+  if (const gfx::Bitmap* start = PixelsOf(StartPicture))
     gfx::BitBlt(picture->Bitmap->Pixels, 0, 0, Width, Height, *start, Left, Top, gfx::Rop::SrcCopy);
   return picture;
 }
@@ -203,10 +203,6 @@ void CTransitionEffects::ShowFramePicture(const CComPicture& picture, const gfx:
   const gfx::Rect part = area.Intersected({0, 0, Width, Height});
   if (part.IsEmpty()) return;
   CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), &picture, part.left, part.top);
-}
-
-void CTransitionEffects::ShowFramePicture(const CComPicture& picture, const gfx::Region& area) {
-  if (const gfx::Bitmap* pixels = PixelsOf(&picture)) CopyThroughFrame(*pixels, area);
 }
 
 void CTransitionEffects::Pause(std::uint32_t delay) {
@@ -253,13 +249,10 @@ void CTransitionEffects::Flush() {
       if (pieces <= kExactPieces) {
         Window->Present(exact());
       } else {
-        std::int64_t pixels = 0;
-        for (const gfx::Rect& r : changedRects_) pixels += AreaOf(r);
-        for (const gfx::Rect& r : changedRegion_) pixels += AreaOf(r);
+        std::int64_t pixels = changedRegion_.Area();
+        for (const gfx::Rect& r : changedRects_) pixels += r.Area();
         gfx::Region tiles = CoarseArea(changedRects_, changedRegion_);
-        std::int64_t tilePixels = 0;
-        for (const gfx::Rect& r : tiles) tilePixels += AreaOf(r);
-        if (PresentCost(pieces, pixels) <= PresentCost(tiles.Rects().size(), tilePixels))
+        if (PresentCost(pieces, pixels) <= PresentCost(tiles.Rects().size(), tiles.Area()))
           Window->Present(exact());
         else
           Window->Present(tiles);

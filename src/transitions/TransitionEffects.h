@@ -49,6 +49,7 @@ class CTransitionEffects {
   // Shows the w x h block of the new frame at frame point (sx, sy); the part outside the
   // frame is not drawn, nor is anything for a width or height of 0 or less.
   void RevealRect(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h);
+  void RevealRect(const gfx::Rect& part) { RevealRect(part.left, part.top, part.Width(), part.Height()); }
   // Shows the new frame wherever `region` (frame coordinates) covers it.
   void RevealRegion(const gfx::Region& region);
   // Shows the w x h block of the new frame at (sx, sy) at frame point (dx, dy); what would
@@ -67,13 +68,12 @@ class CTransitionEffects {
   // a moving part leaves the old picture behind it, not a smear of itself.
   void RestoreStart(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 
-  // A picture of the frame's size, for the effects that compose a step off screen. With
-  // `fromStart` it begins as the start picture's content under the frame, else black.
-  std::unique_ptr<CComPicture> FramePicture(bool fromStart) const;
+  // A picture of the frame's size, for the effects that compose a step off screen; it begins
+  // as the start picture's content under the frame.
+  std::unique_ptr<CComPicture> FramePicture() const;
   // Copies the `area` part (frame coordinates) of a frame-sized picture to the frame's place.
   // An effect passes only what its step changed there; the rest already shows the same.
   void ShowFramePicture(const CComPicture& picture, const gfx::Rect& area);
-  void ShowFramePicture(const CComPicture& picture, const gfx::Region& area);
   void ShowFramePicture(const CComPicture& picture) { ShowFramePicture(picture, {0, 0, Width, Height}); }
 
   // A single wait in the middle of a step; unlike EndStep it does not look at termination.

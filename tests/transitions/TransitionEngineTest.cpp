@@ -72,34 +72,6 @@ TEST_F(TransitionEngineTest, IndexOutsideTheCatalogueLeavesTheStartPicture) {
   }
 }
 
-// Until a family's routines exist, its indices show the frame at once and say so.
-TEST_F(TransitionEngineTest, IndexWithoutRoutineShowsTheFrameAtOnceWithALogLine) {
-  TransitionStage st(20, 20, 20, 20);
-  st.env.EnableLog();
-  std::vector<int> missing;
-  {
-    CFileLog log;
-    FileLog = &log;
-    for (int index = 0; index < kEffectCount; ++index) {
-      if (FindEffect(index)->routine != nullptr) continue;
-      missing.push_back(index);
-      st.request.EffectIndex = index;
-      st.Engine()->Play();
-      EXPECT_TRUE(All(st.Revealed(), true)) << index;
-    }
-    FileLog = nullptr;
-  }
-  const std::vector<std::string> lines = st.env.LogLines();
-  ASSERT_EQ(lines.size(), 2 + 3 * missing.size());
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    const std::string index = std::to_string(missing[i]);
-    EXPECT_EQ(lines[1 + 3 * i], BeginLine(missing[i]));
-    EXPECT_EQ(lines[2 + 3 * i],
-              "transition effect index = " + index + " has no routine yet, the frame is shown at once");
-    EXPECT_EQ(lines[3 + 3 * i], "end a transition show");
-  }
-}
-
 TEST_F(TransitionEngineTest, SpeedBelowOneMeansTheDefaultSpeed) {
   for (int speed : {0, -7, 25}) {
     TransitionStage st(10, 10, 10, 10);
