@@ -35,6 +35,8 @@ inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+// Nothing in the runtime handles it, but a real device produces it.
+inline constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 
 inline constexpr std::uintptr_t SC_CLOSE = 0xF060;
@@ -44,6 +46,21 @@ inline constexpr std::uintptr_t SC_SCREENSAVE = 0xF140;
 inline constexpr std::uintptr_t VK_RETURN = 0x0D;
 inline constexpr std::uintptr_t VK_ESCAPE = 0x1B;
 inline constexpr std::uintptr_t VK_F1 = 0x70;
+
+// Button and modifier bits of a mouse message's wParam.
+inline constexpr std::uintptr_t MK_LBUTTON = 0x0001;
+inline constexpr std::uintptr_t MK_RBUTTON = 0x0002;
+inline constexpr std::uintptr_t MK_SHIFT = 0x0004;
+inline constexpr std::uintptr_t MK_CONTROL = 0x0008;
+inline constexpr std::uintptr_t MK_MBUTTON = 0x0010;
+
+// Hit-test code in WM_SETCURSOR's lParam: the cursor is over the client area.
+inline constexpr std::intptr_t HTCLIENT = 1;
+
+// Bits of a key message's lParam above the repeat count and the scan code.
+inline constexpr std::intptr_t kKeyAltDown = std::intptr_t(1) << 29;
+inline constexpr std::intptr_t kKeyWasDown = std::intptr_t(1) << 30;
+inline constexpr std::intptr_t kKeyReleased = std::intptr_t(1) << 31;
 
 // The runtime's own messages between its forms.
 inline constexpr std::uint32_t MSG_MEDIUM_DONE = WM_USER + 8;
@@ -57,6 +74,11 @@ inline constexpr std::uint32_t MSG_SOUND_DONE = WM_USER + 13;
 constexpr std::intptr_t MakePointParam(std::int32_t x, std::int32_t y) {
   return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
                                     static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+// WM_SETCURSOR's lParam: the hit-test code low, the mouse message that moved the cursor high.
+constexpr std::intptr_t SetCursorParam(std::intptr_t hitTest, std::uint32_t mouseMessage) {
+  return hitTest | (static_cast<std::intptr_t>(mouseMessage) << 16);
 }
 
 }  // namespace platform

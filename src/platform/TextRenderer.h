@@ -4,8 +4,10 @@
 // rules our callers were written for: a height is in pixels, positive for the cell (ascent
 // plus descent), negative for the character height alone.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gfx/Bitmap.h"
 #include "gfx/Color.h"
@@ -30,9 +32,9 @@ enum TextStyle : unsigned {
 inline constexpr int kDefaultCharSet = 1;
 
 struct TextFont {
-  std::string face;           // empty, or a face the system lacks: the backend's default face
-  std::int32_t height = 0;    // > 0 cell height, < 0 character height, 0 the default size
-  unsigned style = 0;         // TextStyle bits
+  std::string face;         // empty, or a face the system lacks: the backend's default face
+  std::int32_t height = 0;  // > 0 cell height, < 0 character height, 0 the default size
+  unsigned style = 0;       // TextStyle bits
   int charSet = kDefaultCharSet;
 };
 
@@ -66,5 +68,26 @@ class TextRenderer {
   virtual void DrawText(gfx::Bitmap& target, std::int32_t x, std::int32_t y, const std::string& text,
                         const TextFont& font, gfx::ColorRef color, const gfx::Region* clip = nullptr) = 0;
 };
+
+// Calls fn(line, lineIndex) for each line of `text` by DrawText's rule: CR LF, LF and CR end
+// a line, and a final line break starts no further line.
+template <typename Fn>
+void ForEachTextLine(const std::string& text, Fn&& fn) {
+  std::size_t start = 0;
+  for (int index = 0;; ++index) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    fn(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start),
+       index);
+    if (end == std::string::npos) return;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    if (start >= text.size()) return;
+  }
+}
+
+// The size of a font height, whichever sign it has, up to TextRenderer::kMaxHeight.
+constexpr std::int32_t ClampedHeight(std::int32_t height) {
+  const std::int64_t magnitude = height < 0 ? -std::int64_t(height) : std::int64_t(height);
+  return std::int32_t(std::min<std::int64_t>(magnitude, TextRenderer::kMaxHeight));
+}
 
 }  // namespace platform

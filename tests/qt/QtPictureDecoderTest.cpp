@@ -2,8 +2,6 @@
 // image writers, ImageMagick's convert, ffmpeg), decoded from memory and from files.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QImage>
 #include <algorithm>
@@ -13,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/Process.h"
 #include "picture/ComPicture.h"
 #include "platform/qt/QtBackend.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,15 +22,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWidth = 37, kHeight = 21;  // odd sizes: row padding and partial blocks
 
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The encoders are found on PATH, which RunProcess does not search; env does.
+int RunTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/env");
+  return zt::RunProcess(args, {}).exitCode;
 }
 
 // Six flat colours in 8 x 8 blocks.

@@ -24,8 +24,7 @@ class FakeLock : public InstanceLock {
 
 }  // namespace
 
-std::unique_ptr<InstanceLock> FakeSystem::CreateInstanceLock(const std::string& name,
-                                                             bool* alreadyExists) {
+std::unique_ptr<InstanceLock> FakeSystem::CreateInstanceLock(const std::string& name, bool* alreadyExists) {
   *alreadyExists = !Locks().insert(name).second;
   return std::make_unique<FakeLock>(*alreadyExists ? std::string() : name);
 }
@@ -47,10 +46,7 @@ int FakeSettingsStore::WriteKey(const std::string& key, const SettingsValues& va
 FakeBackend::FakeBackend() : files(posix::CreateFileSystem()) {}
 
 Services FakeBackend::services() {
-  Services result{&system, files.get(), &settings, &decoder, &display};
-  result.text = &text;
-  result.windows = &windows;
-  return result;
+  return {&system, files.get(), &settings, &decoder, &display, &windows, &text};
 }
 
 void FakeBackend::Install() { platform::Install(services()); }

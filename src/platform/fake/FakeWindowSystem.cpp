@@ -12,10 +12,6 @@ namespace platform::fake {
 
 namespace {
 
-// Not among the shared message numbers: nothing in the runtime handles it, but a real
-// device produces it.
-constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
-
 // A started thread that neither ends nor hands work over within this much real time is
 // taken to wait on something the GUI thread will never do; the test stops loudly.
 constexpr auto kThreadPatience = std::chrono::seconds(30);
@@ -254,12 +250,6 @@ FakeWindow* FakeWindowSystem::Find(WindowHandle handle) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-std::vector<FakeWindow*> FakeWindowSystem::Windows() const {
-  std::vector<FakeWindow*> all;
-  for (const auto& [handle, window] : windows_) all.push_back(window);  // handles grow
-  return all;
-}
-
 std::vector<WindowHandle> FakeWindowSystem::ZOrder(WindowHandle parent, std::uint32_t foreignParent) const {
   std::vector<WindowHandle> siblings;
   for (WindowHandle handle : zorder_) {
@@ -307,10 +297,6 @@ WindowHandle FakeWindowSystem::Descend(WindowHandle window, const gfx::Point& sc
     if (w->visible_ && w->ScreenRect().Contains(screen)) return Descend(child, screen);
   }
   return window;
-}
-
-void FakeWindowSystem::Expose(WindowHandle handle) {
-  if (FakeWindow* w = Find(handle)) w->Invalidate();
 }
 
 bool FakeWindowSystem::ClickMenuItem(const std::string& text) {
@@ -421,7 +407,7 @@ WindowHandle FakeWindowSystem::KeyDown(std::uintptr_t vk, std::uintptr_t charact
 WindowHandle FakeWindowSystem::KeyUp(std::uintptr_t vk, WindowHandle to) {
   const WindowHandle target = to != 0 ? to : KeyTarget();
   if (Find(target) == nullptr) return 0;
-  Enqueue(target, {WM_KEYUP, vk, static_cast<std::intptr_t>(0xC0000001u)}, true);
+  Enqueue(target, {WM_KEYUP, vk, 1 | kKeyWasDown | kKeyReleased}, true);
   return target;
 }
 
@@ -444,7 +430,7 @@ WindowHandle FakeWindowSystem::MouseMove(const gfx::Point& screen, WindowHandle 
   const FakeWindow* w = Find(target);
   if (w == nullptr) return 0;
   const gfx::Rect rect = w->ScreenRect();
-  Enqueue(target, {WM_SETCURSOR, target, HTCLIENT | (static_cast<std::intptr_t>(WM_MOUSEMOVE) << 16)}, true);
+  Enqueue(target, {WM_SETCURSOR, target, SetCursorParam(HTCLIENT, WM_MOUSEMOVE)}, true);
   Enqueue(target, {WM_MOUSEMOVE, buttons_, MakePointParam(screen.x - rect.left, screen.y - rect.top)}, true);
   return target;
 }
@@ -551,8 +537,9 @@ void FakeWindowSystem::ProcessMessages() {
 }
 
 void FakeWindowSystem::RepaintPending() {
-  for (FakeWindow* w : Windows()) {
-    if (Find(w->handle_) == nullptr || !w->needsRepaint_ || !w->visible_) continue;
+  // Repainting runs no program code, so no window comes or goes meanwhile.
+  for (const auto& [handle, w] : windows_) {
+    if (!w->needsRepaint_ || !w->visible_) continue;
     w->needsRepaint_ = false;
     ++w->repaints_;
     w->ShowFromSurface(gfx::Region(w->screen_.Bounds()));
@@ -571,16 +558,6 @@ std::optional<std::uint32_t> FakeWindowSystem::NextTimerDue() {
   const auto next = NextDue();
   if (!next) return std::nullopt;
   return static_cast<std::uint32_t>(clock_ + static_cast<std::uint32_t>(*next - Now()));
-}
-
-std::vector<FakeWindowSystem::TimerInfo> FakeWindowSystem::Timers() {
-  const std::uint64_t now = Now();
-  std::vector<TimerInfo> all;
-  for (const auto& [id, t] : timers_) {
-    all.push_back({t->interval, t->enabled,
-                   static_cast<std::uint32_t>(clock_ + static_cast<std::uint32_t>(t->due - now))});
-  }
-  return all;
 }
 
 void FakeWindowSystem::FireDueTimers() {

@@ -31,13 +31,6 @@ namespace platform::fake {
 
 class FakeWindowSystem;
 
-// Button-state bits of mouse messages' wParam.
-inline constexpr std::uintptr_t MK_LBUTTON = 0x0001;
-inline constexpr std::uintptr_t MK_RBUTTON = 0x0002;
-inline constexpr std::uintptr_t MK_MBUTTON = 0x0010;
-// Hit-test code in WM_SETCURSOR's lParam: the cursor is over the client area.
-inline constexpr std::intptr_t HTCLIENT = 1;
-
 enum class MouseButton { Left, Right, Middle };
 
 // One call of Present: the area in window coordinates, and the rectangle when Present was
@@ -77,10 +70,9 @@ class FakeWindow : public Window {
   const gfx::Bitmap& Screen() const { return screen_; }
   // Every Present call, in order.
   const std::vector<Presentation>& Presents() const { return presents_; }
-  // Whole-window repaints from the surface (after showing, resizing, a new surface or an
-  // expose), done by the next drain of the queue.
+  // Whole-window repaints from the surface (after showing, resizing or a new surface), done
+  // by the next drain of the queue.
   int Repaints() const { return repaints_; }
-  std::size_t FilterCount() const { return filters_.size(); }
   const std::vector<MenuItem>& PopupMenu() const { return menu_; }
   // Bounds on the screen: a child sits inside its parent, a foreign child inside the
   // registered rectangle of its foreign parent.
@@ -164,8 +156,6 @@ class FakeWindowSystem : public WindowSystem {
   // ---- Windows.
 
   FakeWindow* Find(WindowHandle handle) const;
-  // The live windows in creation order.
-  std::vector<FakeWindow*> Windows() const;
   // Children of `parent` (0: the top-level windows), topmost first. Windows inside a
   // foreign window are listed with `foreignParent`.
   std::vector<WindowHandle> ZOrder(WindowHandle parent = 0, std::uint32_t foreignParent = 0) const;
@@ -175,8 +165,6 @@ class FakeWindowSystem : public WindowSystem {
   // windows above all others; off every window, the topmost full-screen window (it holds
   // the mouse), else none.
   WindowHandle WindowAt(const gfx::Point& screen) const;
-  // The system asks the window to repaint itself from its surface.
-  void Expose(WindowHandle handle);
 
   void AddForeignWindow(std::uint32_t id, const gfx::Rect& rect) { foreign_[id] = rect; }
   void RemoveForeignWindow(std::uint32_t id) { foreign_.erase(id); }
@@ -186,7 +174,6 @@ class FakeWindowSystem : public WindowSystem {
   // Clicks the item of the open menu with this text (the menu closes first); false when no
   // menu is open or it has no such item.
   bool ClickMenuItem(const std::string& text);
-  void DismissMenu() { openMenu_ = 0; }
 
   // ---- Input. Each call queues what a real device would produce and returns the window
   // it goes to (`to`, or the default target when `to` is 0); nothing is queued for 0.
@@ -228,13 +215,6 @@ class FakeWindowSystem : public WindowSystem {
   // sent from a handler comes after the message being handled). Tests may clear it.
   std::vector<Delivery> delivered;
 
-  struct TimerInfo {
-    std::uint32_t interval;
-    bool enabled;
-    std::uint32_t due;  // the tick it fires at when enabled
-  };
-  // The live timers in creation order.
-  std::vector<TimerInfo> Timers();
   // The earliest tick an enabled timer fires at.
   std::optional<std::uint32_t> NextTimerDue();
 

@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-
 #include <cstdio>
 
 #include "platform/posix/Posix.h"
 #include "platform/qt/QtDisplay.h"
-#include "platform/qt/QtTermination.h"
 #include "platform/qt/QtPictureDecoder.h"
+#include "platform/qt/QtTermination.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "platform/qt/QtWindowSystem.h"
 
@@ -27,8 +26,7 @@ class QtSystem : public System {
     return base_;
   }
 
-  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
-                                                   bool* alreadyExists) override {
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) override {
     return posix::LockInFolder(TempFolder(), name, alreadyExists);
   }
 
@@ -66,11 +64,8 @@ QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
-  Services result{&impl_->system, impl_->files.get(), impl_->settings.get(), &impl_->decoder,
-                  &impl_->display};
-  result.text = &impl_->text;
-  result.windows = &impl_->windows;
-  return result;
+  return {&impl_->system,  impl_->files.get(), impl_->settings.get(), &impl_->decoder,
+          &impl_->display, &impl_->windows,    &impl_->text};
 }
 
 }  // namespace platform::qt

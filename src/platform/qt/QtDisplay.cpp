@@ -7,12 +7,11 @@
 
 #include "gfx/BitBlt.h"
 #include "gfx/StretchBlt.h"
+#include "platform/qt/QtGeometry.h"
 
 namespace platform::qt {
 
 namespace {
-
-gfx::Rect ToRect(const QRect& r) { return gfx::Rect::FromSize(r.x(), r.y(), r.width(), r.height()); }
 
 QList<QScreen*> Screens() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return {};

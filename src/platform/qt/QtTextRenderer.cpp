@@ -6,17 +6,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
 #include <QScreen>
 #include <QString>
-
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "gfx/BitBlt.h"
-#include "gfx/Region.h"
+#include "platform/qt/QtGeometry.h"
 
 namespace platform::qt {
 
@@ -26,19 +22,37 @@ constexpr int kDefaultPixelSize = 13;
 
 QFontDatabase::WritingSystem WritingSystemOf(int charSet) {
   switch (charSet) {
-    case 0: case 77: case 162: case 186: case 238: return QFontDatabase::Latin;
-    case 2: return QFontDatabase::Symbol;
-    case 128: return QFontDatabase::Japanese;
-    case 129: case 130: return QFontDatabase::Korean;
-    case 134: return QFontDatabase::SimplifiedChinese;
-    case 136: return QFontDatabase::TraditionalChinese;
-    case 161: return QFontDatabase::Greek;
-    case 163: return QFontDatabase::Vietnamese;
-    case 177: return QFontDatabase::Hebrew;
-    case 178: return QFontDatabase::Arabic;
-    case 204: return QFontDatabase::Cyrillic;
-    case 222: return QFontDatabase::Thai;
-    default: return QFontDatabase::Any;
+    case 0:
+    case 77:
+    case 162:
+    case 186:
+    case 238:
+      return QFontDatabase::Latin;
+    case 2:
+      return QFontDatabase::Symbol;
+    case 128:
+      return QFontDatabase::Japanese;
+    case 129:
+    case 130:
+      return QFontDatabase::Korean;
+    case 134:
+      return QFontDatabase::SimplifiedChinese;
+    case 136:
+      return QFontDatabase::TraditionalChinese;
+    case 161:
+      return QFontDatabase::Greek;
+    case 163:
+      return QFontDatabase::Vietnamese;
+    case 177:
+      return QFontDatabase::Hebrew;
+    case 178:
+      return QFontDatabase::Arabic;
+    case 204:
+      return QFontDatabase::Cyrillic;
+    case 222:
+      return QFontDatabase::Thai;
+    default:
+      return QFontDatabase::Any;
   }
 }
 
@@ -54,20 +68,6 @@ QString FamilyFor(const TextFont& font) {
   return family;
 }
 
-// Calls fn(line, lineIndex) for each line; CR LF, LF and CR end a line, a final line break
-// starts no further line.
-template <typename Fn>
-void ForEachLine(const std::string& text, Fn&& fn) {
-  std::size_t start = 0;
-  for (int index = 0;; ++index) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    fn(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start), index);
-    if (end == std::string::npos) return;
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    if (start >= text.size()) return;
-  }
-}
-
 void Draw(gfx::Bitmap& target, std::int32_t x, std::int32_t y, const std::string& text, const TextFont& font,
           gfx::ColorRef color, const gfx::Region* clip) {
   // The image is a view on the bitmap's rows: QPainter writes our pixels directly.
@@ -76,22 +76,14 @@ void Draw(gfx::Bitmap& target, std::int32_t x, std::int32_t y, const std::string
   painter.setRenderHint(QPainter::TextAntialiasing);
   const QFont qfont = QtTextRenderer::FontFor(font);
   painter.setFont(qfont);
-  painter.setPen(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)));
-  if (clip) {
-    const std::span<const gfx::Rect> rects = clip->Rects();
-    std::vector<QRect> pieces;
-    pieces.reserve(rects.size());
-    for (const gfx::Rect& r : rects) pieces.emplace_back(r.left, r.top, r.Width(), r.Height());
-    QRegion region;
-    if (!pieces.empty()) region.setRects(pieces.data(), int(pieces.size()));
-    painter.setClipRegion(region);
-  }
+  painter.setPen(QColor(QRgb(gfx::ColorRefToPixel(color))));
+  if (clip) painter.setClipRegion(ToQRegion(*clip));
   const QFontMetrics metrics(qfont);
   const std::int64_t cell = metrics.height();
   // Glyphs may reach a little outside their advance (italics, overhangs); a cell's worth of
   // margin keeps lines that are wholly off the picture from being laid out at all.
   const std::int64_t margin = cell + 2;
-  ForEachLine(text, [&](std::string_view line, int index) {
+  ForEachTextLine(text, [&](std::string_view line, int index) {
     const std::int64_t top = std::int64_t(y) + std::int64_t(index) * cell;
     if (top >= target.Height() + margin || top + cell + margin <= 0 || x >= target.Width() + margin) return;
     const QString qline = QString::fromUtf8(line.data(), qsizetype(line.size()));
@@ -108,7 +100,7 @@ QFont QtTextRenderer::FontFor(const TextFont& font) {
   qfont.setItalic((font.style & kTextItalic) != 0);
   qfont.setUnderline((font.style & kTextUnderline) != 0);
   qfont.setStrikeOut((font.style & kTextStrikeOut) != 0);
-  const std::int64_t magnitude = std::min<std::int64_t>(std::llabs(std::int64_t(font.height)), kMaxHeight);
+  const std::int32_t magnitude = ClampedHeight(font.height);
   if (font.height == 0) {
     qfont.setPixelSize(kDefaultPixelSize);
   } else if (font.height < 0) {
@@ -118,7 +110,8 @@ QFont QtTextRenderer::FontFor(const TextFont& font) {
     constexpr int kReference = 256;
     qfont.setPixelSize(kReference);
     const double referenceCell = QFontMetricsF(qfont).height();
-    const double size = referenceCell > 0 ? double(magnitude) * kReference / referenceCell : double(magnitude);
+    const double size =
+        referenceCell > 0 ? double(magnitude) * kReference / referenceCell : double(magnitude);
     qfont.setPixelSize(std::max(1, int(std::lround(size))));
   }
   return qfont;

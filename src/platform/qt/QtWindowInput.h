@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/Messages.h"
+
 namespace platform::qt {
 
 inline constexpr std::uintptr_t kVkBack = 0x08;
@@ -22,17 +24,6 @@ inline constexpr std::uintptr_t kVkDelete = 0x2E;
 inline constexpr std::uintptr_t kVkNumpad0 = 0x60;
 inline constexpr std::uintptr_t kVkF4 = 0x73;
 
-inline constexpr std::uintptr_t kMkLButton = 0x0001;
-inline constexpr std::uintptr_t kMkRButton = 0x0002;
-inline constexpr std::uintptr_t kMkShift = 0x0004;
-inline constexpr std::uintptr_t kMkControl = 0x0008;
-inline constexpr std::uintptr_t kMkMButton = 0x0010;
-
-inline constexpr std::intptr_t kHtClient = 1;
-inline constexpr std::intptr_t kKeyAltDown = std::intptr_t(1) << 29;
-inline constexpr std::intptr_t kKeyWasDown = std::intptr_t(1) << 30;
-inline constexpr std::intptr_t kKeyReleased = std::intptr_t(1) << 31;
-
 // Keys whose code is not their own Qt number, as a US keyboard reports them; shifted
 // symbols give the code of the key they sit on.
 struct KeyCode {
@@ -42,11 +33,11 @@ struct KeyCode {
 inline constexpr KeyCode kKeyCodes[] = {
     {Qt::Key_Backspace, kVkBack}, {Qt::Key_Tab, kVkTab},
     {Qt::Key_Backtab, kVkTab},    {Qt::Key_Clear, 0x0C},
-    {Qt::Key_Return, 0x0D},       {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN},
     {Qt::Key_Shift, kVkShift},    {Qt::Key_Control, kVkControl},
     {Qt::Key_Alt, kVkMenu},       {Qt::Key_AltGr, kVkMenu},
     {Qt::Key_Pause, 0x13},        {Qt::Key_CapsLock, 0x14},
-    {Qt::Key_Escape, 0x1B},       {Qt::Key_Space, kVkSpace},
+    {Qt::Key_Escape, VK_ESCAPE},  {Qt::Key_Space, kVkSpace},
     {Qt::Key_PageUp, 0x21},       {Qt::Key_PageDown, 0x22},
     {Qt::Key_End, 0x23},          {Qt::Key_Home, 0x24},
     {Qt::Key_Left, kVkLeft},      {Qt::Key_Up, kVkUp},
@@ -76,7 +67,7 @@ inline constexpr KeyCode kKeyCodes[] = {
 // The keypad's own keys.
 inline constexpr KeyCode kKeypadCodes[] = {
     {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},  {Qt::Key_Minus, 0x6D},
-    {Qt::Key_Period, 0x6E},   {Qt::Key_Slash, 0x6F}, {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Period, 0x6E},   {Qt::Key_Slash, 0x6F}, {Qt::Key_Enter, VK_RETURN},
 };
 
 // The virtual-key code of a Qt key; 0 for keys that have none.
@@ -86,7 +77,7 @@ inline std::uintptr_t VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) {
     return keypad ? kVkNumpad0 + std::uintptr_t(key - Qt::Key_0) : std::uintptr_t(key);
   }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + std::uintptr_t(key - Qt::Key_F1);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + std::uintptr_t(key - Qt::Key_F1);
   if (keypad) {
     for (const KeyCode& k : kKeypadCodes) {
       if (k.key == key) return k.vk;
@@ -110,11 +101,11 @@ inline std::uintptr_t CharCode(char32_t c) { return c <= 0xFF ? std::uintptr_t(c
 
 inline std::uintptr_t MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   std::uintptr_t state = 0;
-  if (buttons.testFlag(Qt::LeftButton)) state |= kMkLButton;
-  if (buttons.testFlag(Qt::RightButton)) state |= kMkRButton;
-  if (buttons.testFlag(Qt::MiddleButton)) state |= kMkMButton;
-  if (modifiers.testFlag(Qt::ShiftModifier)) state |= kMkShift;
-  if (modifiers.testFlag(Qt::ControlModifier)) state |= kMkControl;
+  if (buttons.testFlag(Qt::LeftButton)) state |= MK_LBUTTON;
+  if (buttons.testFlag(Qt::RightButton)) state |= MK_RBUTTON;
+  if (buttons.testFlag(Qt::MiddleButton)) state |= MK_MBUTTON;
+  if (modifiers.testFlag(Qt::ShiftModifier)) state |= MK_SHIFT;
+  if (modifiers.testFlag(Qt::ControlModifier)) state |= MK_CONTROL;
   return state;
 }
 

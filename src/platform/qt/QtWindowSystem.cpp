@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qt/QtGeometry.h"
 #include "platform/qt/QtWindowInput.h"
 
 namespace platform::qt {
@@ -52,9 +53,6 @@ constexpr auto kThreadGrace = std::chrono::milliseconds(1000);
 // Events of our widgets being handled right now; a window destroyed meanwhile (a close
 // handler, a key that ends the run) leaves its widget to the event loop to delete.
 int gEventDepth = 0;
-
-gfx::Rect ToRect(const QRect& r) { return gfx::Rect::FromSize(r.x(), r.y(), r.width(), r.height()); }
-QRect ToQRect(const gfx::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 struct FilterEntry {
   int id = 0;
@@ -317,8 +315,7 @@ void QtWindowWidget::KeyUp(const QKeyEvent& event) {
 
 void QtWindowWidget::MouseMove(const QMouseEvent& event) {
   const QPoint at = event.position().toPoint();
-  const std::intptr_t hit = kHtClient | (std::intptr_t(WM_MOUSEMOVE) << 16);
-  if (!Send({WM_SETCURSOR, owner_->Handle(), hit})) return;
+  if (!Send({WM_SETCURSOR, owner_->Handle(), SetCursorParam(HTCLIENT, WM_MOUSEMOVE)})) return;
   Send({WM_MOUSEMOVE, MouseKeyState(event.buttons(), event.modifiers()), MakePointParam(at.x(), at.y())});
 }
 
@@ -474,14 +471,7 @@ void QtWindow::Present(const gfx::Rect& rect) {
 }
 
 void QtWindow::Present(const gfx::Region& region) {
-  if (!widget_ || region.IsEmpty()) return;
-  // Our regions keep the banded form QRegion wants, so the rectangles go over as they are.
-  std::vector<QRect> rects;
-  rects.reserve(region.Rects().size());
-  for (const gfx::Rect& r : region) rects.push_back(ToQRect(r));
-  QRegion dirty;
-  dirty.setRects(rects.data(), int(rects.size()));
-  widget_->update(dirty);
+  if (widget_ && !region.IsEmpty()) widget_->update(ToQRegion(region));
 }
 
 int QtWindow::InstallFilter(MessageFilter filter) {
