@@ -15,7 +15,6 @@
 
 namespace {
 
-using platform::MSG_TRANSITION_DONE;
 using zt::All;
 using zt::TransitionStage;
 
@@ -122,13 +121,6 @@ TEST(AllEffectsTest, StopAtARandomStepEndsTheEffectAtItsNextStep) {
   }
 }
 
-int CompletionsTo(const TransitionStage& st) {
-  const auto& delivered = st.env.backend.windows.delivered;
-  return static_cast<int>(std::count_if(delivered.begin(), delivered.end(), [&](const auto& d) {
-    return d.window == st.window->Handle() && d.message.id == MSG_TRANSITION_DONE;
-  }));
-}
-
 // Through the worker thread, as the player runs them: a run completes with one message, and
 // a run stopped by the player at a random moment posts none.
 TEST(AllEffectsTest, OnlyRunsThatWereNotStoppedComplete) {
@@ -158,7 +150,7 @@ TEST(AllEffectsTest, OnlyRunsThatWereNotStoppedComplete) {
       thread->Resume();
       ASSERT_TRUE(st->env.backend.windows.RunUntil([&] { return ended; }, 10'000'000));
       st->env.backend.windows.RunFor(10);
-      EXPECT_EQ(CompletionsTo(*st), stop && length > 1 ? 0 : 1) << "stopped: " << stop;
+      EXPECT_EQ(st->Completions(), stop && length > 1 ? 0 : 1) << "stopped: " << stop;
       EXPECT_TRUE(st->WindowShowsCopy());
     }
   }

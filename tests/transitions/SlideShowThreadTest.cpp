@@ -10,13 +10,6 @@ namespace {
 using platform::MSG_TRANSITION_DONE;
 using zt::TransitionStage;
 
-int CompletionsTo(const TransitionStage& st) {
-  const auto& delivered = st.env.backend.windows.delivered;
-  return static_cast<int>(std::count_if(delivered.begin(), delivered.end(), [&](const auto& d) {
-    return d.window == st.window->Handle() && d.message.id == MSG_TRANSITION_DONE;
-  }));
-}
-
 bool CompletionQueued(const TransitionStage& st) {
   for (const auto& q : st.env.backend.windows.Posted())
     if (q.window == st.window->Handle() && q.message.id == MSG_TRANSITION_DONE) return true;
@@ -43,7 +36,7 @@ TEST(TransitionThreadTest, RunEndsWithOneCompletionBeforeTheEndHandler) {
     // The steps slept on the virtual clock: four steps of 20 ms for 30 rows at speed 25.
     EXPECT_EQ(st.env.backend.system.tick - startTick, 80u);
     st.env.backend.windows.RunFor(10);
-    EXPECT_EQ(CompletionsTo(st), 1);
+    EXPECT_EQ(st.Completions(), 1);
     const std::vector<bool> shown = st.Revealed();
     EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](bool b) { return b; }));
     EXPECT_EQ(st.env.backend.windows.LiveThreads(), 0u);
@@ -63,7 +56,7 @@ TEST(TransitionThreadTest, IndexOutsideTheCatalogueShowsTheStartPictureAndStillC
     thread->Resume();
     ASSERT_TRUE(st.env.backend.windows.RunUntil([&] { return ended; }, 60'000));
     st.env.backend.windows.RunFor(10);
-    EXPECT_EQ(CompletionsTo(st), 1);
+    EXPECT_EQ(st.Completions(), 1);
     EXPECT_TRUE(st.OutsideFrameUntouched());
     const std::vector<bool> shown = st.Revealed();
     EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](bool b) { return b; }));
@@ -95,7 +88,7 @@ TEST(TransitionThreadTest, StoppedRunDrawsNoFurtherStepAndPostsNoCompletion) {
   ASSERT_TRUE(st.env.backend.windows.RunUntil([&] { return ended; }, 60'000));
   st.env.backend.windows.RunFor(100);
 
-  EXPECT_EQ(CompletionsTo(st), 0);
+  EXPECT_EQ(st.Completions(), 0);
   EXPECT_EQ(st.Fake().Presents().size(), presentsAtStop);
   EXPECT_EQ(st.Revealed(), shownAtStop);
   const auto shown = std::count(shownAtStop.begin(), shownAtStop.end(), true);

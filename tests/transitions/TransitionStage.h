@@ -17,6 +17,7 @@
 #include "picture/ComPicture.h"
 #include "support/TestSupport.h"
 #include "transitions/EffectCatalogue.h"
+#include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionRequest.h"
 
@@ -68,12 +69,8 @@ inline std::string FirstDifference(const Pixels& a, const Pixels& b, int w) {
 inline gfx::Region Poly(const std::vector<gfx::Point>& points) {
   return gfx::Region::FromPolygon(points, gfx::FillMode::Winding);
 }
-inline gfx::Region Or(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Or);
-}
-inline gfx::Region Minus(const gfx::Region& a, const gfx::Region& b) {
-  return gfx::Region::Combine(a, b, gfx::RegionOp::Diff);
-}
+using effects::Minus;
+using effects::Or;
 
 // A hand-drawn reference of what a run reveals: shapes marked on a w x h mask (clipped to it),
 // a copy of the mask kept at every Step().
@@ -176,6 +173,14 @@ struct TransitionStage {
   Mask Revealed() const { return RevealedIn(FramePixels()); }
 
   // True when every pixel of the window shows what the screen copy holds.
+  // How many completion messages the window has received.
+  int Completions() const {
+    const auto& delivered = env.backend.windows.delivered;
+    return static_cast<int>(std::count_if(delivered.begin(), delivered.end(), [&](const auto& d) {
+      return d.window == window->Handle() && d.message.id == platform::MSG_TRANSITION_DONE;
+    }));
+  }
+
   bool WindowShowsCopy() const {
     const gfx::Bitmap& shown = Fake().Screen();
     for (int y = 0; y < shown.Height(); ++y)
