@@ -9,72 +9,67 @@
 
 namespace gfx::halftone {
 
-Divider::Divider(std::uint32_t divisor) : half(divisor / 2)
-{
-    if (std::has_single_bit(divisor)) {
-        shift = std::countr_zero(divisor);
-    } else {
-        // With dividends below 256 * divisor, 2^shift >= 256 * divisor^2 keeps the rounding
-        // error of the multiplier below one unit of the quotient.
-        powerOfTwo = false;
-        shift = 9 + 2 * std::bit_width(divisor);
-        multiplier = ((std::uint64_t(1) << shift) + divisor - 1) / divisor;
-    }
+Divider::Divider(std::uint32_t divisor) : half(divisor / 2) {
+  if (std::has_single_bit(divisor)) {
+    shift = std::countr_zero(divisor);
+  } else {
+    // With dividends below 256 * divisor, 2^shift >= 256 * divisor^2 keeps the rounding
+    // error of the multiplier below one unit of the quotient.
+    powerOfTwo = false;
+    shift = 9 + 2 * std::bit_width(divisor);
+    multiplier = ((std::uint64_t(1) << shift) + divisor - 1) / divisor;
+  }
 }
 
 // ---- portable -----------------------------------------------------------------------------
 
-void FilterRowPortable(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out)
-{
-    const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Pixel* p = in + taps.start[i];
-        const std::uint16_t* w = taps.weights + taps.offset[i];
-        const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
-        std::int32_t sum[4] = {0, 0, 0, 0};
-        for (std::int32_t t = 0; t < n; ++t)
-            for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * w[t];
-        for (int c = 0; c < 4; ++c) out[4 * i + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
-    }
+void FilterRowPortable(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
+  const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pixel* p = in + taps.start[i];
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    std::int32_t sum[4] = {0, 0, 0, 0};
+    for (std::int32_t t = 0; t < n; ++t)
+      for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * w[t];
+    for (int c = 0; c < 4; ++c) out[4 * i + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
+  }
 }
 
 void ComposeRowPortable(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
-                        std::size_t count, const Divider& divide, Pixel* out)
-{
-    for (std::size_t x = 0; x < count; ++x) {
-        std::int32_t sum[3] = {0, 0, 0};
-        for (int t = 0; t < taps; ++t)
-            for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(rows[t][4 * x + std::size_t(c)]) * weights[t];
-        out[x] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
-                 divide(std::uint32_t(sum[0]));
-    }
+                        std::size_t count, const Divider& divide, Pixel* out) {
+  for (std::size_t x = 0; x < count; ++x) {
+    std::int32_t sum[3] = {0, 0, 0};
+    for (int t = 0; t < taps; ++t)
+      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(rows[t][4 * x + std::size_t(c)]) * weights[t];
+    out[x] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
+             divide(std::uint32_t(sum[0]));
+  }
 }
 
-void BlendRowsPortable(const Pixel* const* rows, const std::uint16_t* weights, int taps,
-                       std::size_t count, int shift, std::int16_t* out)
-{
-    const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
-    for (std::size_t x = 0; x < count; ++x) {
-        std::int32_t sum[4] = {0, 0, 0, 0};
-        for (int t = 0; t < taps; ++t)
-            for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
-        for (int c = 0; c < 4; ++c) out[4 * x + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
-    }
+void BlendRowsPortable(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                       int shift, std::int16_t* out) {
+  const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
+  for (std::size_t x = 0; x < count; ++x) {
+    std::int32_t sum[4] = {0, 0, 0, 0};
+    for (int t = 0; t < taps; ++t)
+      for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
+    for (int c = 0; c < 4; ++c) out[4 * x + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
+  }
 }
 
-void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t count,
-                       const Divider& divide, Pixel* out)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
-        const std::uint16_t* w = taps.weights + taps.offset[i];
-        const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
-        std::int32_t sum[3] = {0, 0, 0};
-        for (std::int32_t t = 0; t < n; ++t)
-            for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * w[t];
-        out[i] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
-                 divide(std::uint32_t(sum[0]));
-    }
+void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                       Pixel* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    std::int32_t sum[3] = {0, 0, 0};
+    for (std::int32_t t = 0; t < n; ++t)
+      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * w[t];
+    out[i] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
+             divide(std::uint32_t(sum[0]));
+  }
 }
 
 // ---- SSE2 ---------------------------------------------------------------------------------
@@ -84,219 +79,215 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
 namespace {
 
 // Two 16-bit weights side by side, for _mm_madd_epi16 over interleaved pairs.
-inline __m128i WeightPair(std::uint32_t w0, std::uint32_t w1)
-{
-    return _mm_set1_epi32(std::int32_t(w0 | (w1 << 16)));
+inline __m128i WeightPair(std::uint32_t w0, std::uint32_t w1) {
+  return _mm_set1_epi32(std::int32_t(w0 | (w1 << 16)));
+}
+
+// The most weight pairs a loop over rows keeps on the stack; more taps take the portable loop.
+constexpr int kMaxPairs = 64;
+
+// The weights of `taps` rows as pairs, an odd last weight paired with 0.
+inline void PairWeights(const std::uint16_t* weights, int taps, __m128i* pairs) {
+  for (int t = 0; t < taps; t += 2) pairs[t / 2] = WeightPair(weights[t], t + 1 < taps ? weights[t + 1] : 0);
+}
+
+// A Divider's constants as vectors, set up once per row.
+struct DivideLanes {
+  explicit DivideLanes(const Divider& d)
+      : divide(d),
+        half(_mm_set1_epi32(std::int32_t(d.half))),
+        bits(_mm_cvtsi32_si128(d.shift)),
+        rgb(_mm_set1_epi32(std::int32_t(kRgbMask))) {}
+  const Divider& divide;
+  __m128i half, bits, rgb;
+};
+
+// Divides the B, G, R sums of two pixels (a and b) and stores both at `out`, or only the
+// first when `both` is false.
+inline void StoreDivided(const DivideLanes& d, __m128i a, __m128i b, bool both, Pixel* out) {
+  __m128i packed;
+  if (d.divide.powerOfTwo) {
+    a = _mm_srl_epi32(_mm_add_epi32(a, d.half), d.bits);
+    b = _mm_srl_epi32(_mm_add_epi32(b, d.half), d.bits);
+    const __m128i words = _mm_packs_epi32(a, b);
+    packed = _mm_and_si128(_mm_packus_epi16(words, words), d.rgb);
+  } else {
+    alignas(16) std::uint32_t sums[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), b);
+    const Divider& divide = d.divide;
+    const std::uint32_t p0 = (divide(sums[2]) << 16) | (divide(sums[1]) << 8) | divide(sums[0]);
+    const std::uint32_t p1 = (divide(sums[6]) << 16) | (divide(sums[5]) << 8) | divide(sums[4]);
+    packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::int32_t(p0)), _mm_cvtsi32_si128(std::int32_t(p1)));
+  }
+  if (both)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  else
+    *out = Pixel(_mm_cvtsi128_si32(packed));
 }
 
 // The four channel sums of one output index.
-inline __m128i FilterOne(const Pixel* p, const std::uint16_t* w, std::int32_t n)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i acc = zero;
-    std::int32_t t = 0;
-    for (; t + 1 < n; t += 2) {
-        // Bytes b0 b1 g0 g1 r0 r1 x0 x1, widened: each madd pair is one channel of both taps.
-        __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), _mm_cvtsi32_si128(std::int32_t(p[t + 1])));
-        px = _mm_unpacklo_epi8(px, zero);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], w[t + 1])));
-    }
-    if (t < n) {
-        __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), zero);
-        px = _mm_unpacklo_epi8(px, zero);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], 0)));
-    }
-    return acc;
+inline __m128i FilterOne(const Pixel* p, const std::uint16_t* w, std::int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  std::int32_t t = 0;
+  for (; t + 1 < n; t += 2) {
+    // Bytes b0 b1 g0 g1 r0 r1 x0 x1, widened: each madd pair is one channel of both taps.
+    __m128i px =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), _mm_cvtsi32_si128(std::int32_t(p[t + 1])));
+    px = _mm_unpacklo_epi8(px, zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], w[t + 1])));
+  }
+  if (t < n) {
+    __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), zero);
+    px = _mm_unpacklo_epi8(px, zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], 0)));
+  }
+  return acc;
 }
 
-} // namespace
+}  // namespace
 
-void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out)
-{
-    const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
-    const __m128i bits = _mm_cvtsi32_si128(shift);
-    auto one = [&](std::size_t i) {
-        const __m128i sum = FilterOne(in + taps.start[i], taps.weights + taps.offset[i],
-                                      taps.offset[i + 1] - taps.offset[i]);
-        return _mm_sra_epi32(_mm_add_epi32(sum, round), bits);
-    };
-    std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const __m128i a = one(i);
-        const __m128i b = one(i + 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(a, b));
-    }
-    if (i < count) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(one(i), one(i)));
+void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
+  const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  auto one = [&](std::size_t i) {
+    const __m128i sum =
+        FilterOne(in + taps.start[i], taps.weights + taps.offset[i], taps.offset[i + 1] - taps.offset[i]);
+    return _mm_sra_epi32(_mm_add_epi32(sum, round), bits);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    const __m128i a = one(i);
+    const __m128i b = one(i + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(a, b));
+  }
+  if (i < count) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(one(i), one(i)));
 }
 
 void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
-                    std::size_t count, const Divider& divide, Pixel* out)
-{
-    constexpr int kMaxPairs = 64;
-    if (taps > 2 * kMaxPairs) {
-        ComposeRowPortable(rows, weights, taps, count, divide, out);
-        return;
-    }
-    __m128i pairs[kMaxPairs];
-    for (int t = 0; t < taps; t += 2) pairs[t / 2] = WeightPair(weights[t], t + 1 < taps ? weights[t + 1] : 0);
+                    std::size_t count, const Divider& divide, Pixel* out) {
+  if (taps > 2 * kMaxPairs) {
+    ComposeRowPortable(rows, weights, taps, count, divide, out);
+    return;
+  }
+  __m128i pairs[kMaxPairs];
+  PairWeights(weights, taps, pairs);
 
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi32(std::int32_t(divide.half));
-    const __m128i bits = _mm_cvtsi32_si128(divide.shift);
-    const __m128i rgb = _mm_set1_epi32(std::int32_t(kRgbMask));
-    for (std::size_t x = 0; x < count; x += 2) {
-        __m128i acc0 = zero, acc1 = zero; // the pixels x and x + 1
-        for (int t = 0; t < taps; t += 2) {
-            const __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + 4 * x));
-            const __m128i h1 = t + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + 4 * x)) : zero;
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(h0, h1), pairs[t / 2]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(h0, h1), pairs[t / 2]));
-        }
-        __m128i packed;
-        if (divide.powerOfTwo) {
-            acc0 = _mm_srl_epi32(_mm_add_epi32(acc0, half), bits);
-            acc1 = _mm_srl_epi32(_mm_add_epi32(acc1, half), bits);
-            const __m128i words = _mm_packs_epi32(acc0, acc1);
-            packed = _mm_and_si128(_mm_packus_epi16(words, words), rgb);
-        } else {
-            alignas(16) std::uint32_t sums[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums), acc0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), acc1);
-            const std::uint32_t p0 = (divide(sums[2]) << 16) | (divide(sums[1]) << 8) | divide(sums[0]);
-            const std::uint32_t p1 = (divide(sums[6]) << 16) | (divide(sums[5]) << 8) | divide(sums[4]);
-            packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::int32_t(p0)), _mm_cvtsi32_si128(std::int32_t(p1)));
-        }
-        if (x + 1 < count)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), packed);
-        else
-            out[x] = Pixel(_mm_cvtsi128_si32(packed));
+  const __m128i zero = _mm_setzero_si128();
+  const DivideLanes lanes(divide);
+  for (std::size_t x = 0; x < count; x += 2) {
+    __m128i acc0 = zero, acc1 = zero;  // the pixels x and x + 1
+    for (int t = 0; t < taps; t += 2) {
+      const __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + 4 * x));
+      const __m128i h1 =
+          t + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + 4 * x)) : zero;
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(h0, h1), pairs[t / 2]));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(h0, h1), pairs[t / 2]));
     }
+    StoreDivided(lanes, acc0, acc1, x + 1 < count, out + x);
+  }
 }
 
-void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps,
-                   std::size_t count, int shift, std::int16_t* out)
-{
-    constexpr int kMaxPairs = 64;
-    if (taps > 2 * kMaxPairs) {
-        BlendRowsPortable(rows, weights, taps, count, shift, out);
-        return;
+void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                   int shift, std::int16_t* out) {
+  if (taps > 2 * kMaxPairs) {
+    BlendRowsPortable(rows, weights, taps, count, shift, out);
+    return;
+  }
+  __m128i pairs[kMaxPairs];
+  PairWeights(weights, taps, pairs);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  std::size_t x = 0;
+  // Four pixels at a time; the last few go through the portable loop so that no row is
+  // read past its end.
+  for (; x + 4 <= count; x += 4) {
+    __m128i acc[4] = {zero, zero, zero, zero};
+    for (int t = 0; t < taps; t += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
+      const __m128i b =
+          t + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
+      const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+      const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+      acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), pairs[t / 2]));
+      acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), pairs[t / 2]));
+      acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), pairs[t / 2]));
+      acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), pairs[t / 2]));
     }
-    __m128i pairs[kMaxPairs];
-    for (int t = 0; t < taps; t += 2) pairs[t / 2] = WeightPair(weights[t], t + 1 < taps ? weights[t + 1] : 0);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
-    const __m128i bits = _mm_cvtsi32_si128(shift);
-    std::size_t x = 0;
-    // Four pixels at a time; the last few go through the portable loop so that no row is
-    // read past its end.
-    for (; x + 4 <= count; x += 4) {
-        __m128i acc[4] = {zero, zero, zero, zero};
-        for (int t = 0; t < taps; t += 2) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
-            const __m128i b = t + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
-            const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
-            const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
-            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), pairs[t / 2]));
-            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), pairs[t / 2]));
-            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), pairs[t / 2]));
-            acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), pairs[t / 2]));
-        }
-        for (__m128i& v : acc) v = _mm_sra_epi32(_mm_add_epi32(v, round), bits);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(acc[0], acc[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(acc[2], acc[3]));
-    }
-    if (x < count) {
-        const Pixel* rest[2 * kMaxPairs];
-        for (int t = 0; t < taps; ++t) rest[t] = rows[t] + x;
-        BlendRowsPortable(rest, weights, taps, count - x, shift, out + 4 * x);
-    }
+    for (__m128i& v : acc) v = _mm_sra_epi32(_mm_add_epi32(v, round), bits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(acc[0], acc[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(acc[2], acc[3]));
+  }
+  if (x < count) {
+    const Pixel* rest[2 * kMaxPairs];
+    for (int t = 0; t < taps; ++t) rest[t] = rows[t] + x;
+    BlendRowsPortable(rest, weights, taps, count - x, shift, out + 4 * x);
+  }
 }
 
 namespace {
 
 // The three channel sums of one output index over int16 lanes.
-inline __m128i ReduceOne(const std::int16_t* p, const std::uint16_t* w, std::int32_t n)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i acc = zero;
-    std::int32_t t = 0;
-    for (; t + 1 < n; t += 2) {
-        // Lanes of two neighbours, interleaved channel by channel.
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)), WeightPair(w[t], w[t + 1])));
-    }
-    if (t < n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * t));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), WeightPair(w[t], 0)));
-    }
-    return acc;
+inline __m128i ReduceOne(const std::int16_t* p, const std::uint16_t* w, std::int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  std::int32_t t = 0;
+  for (; t + 1 < n; t += 2) {
+    // Lanes of two neighbours, interleaved channel by channel.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)), WeightPair(w[t], w[t + 1])));
+  }
+  if (t < n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * t));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), WeightPair(w[t], 0)));
+  }
+  return acc;
 }
 
-} // namespace
+}  // namespace
 
-void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count,
-                   const Divider& divide, Pixel* out)
-{
-    const __m128i half = _mm_set1_epi32(std::int32_t(divide.half));
-    const __m128i bits = _mm_cvtsi32_si128(divide.shift);
-    const __m128i rgb = _mm_set1_epi32(std::int32_t(kRgbMask));
-    auto one = [&](std::size_t i) {
-        return ReduceOne(in + 4 * std::size_t(taps.start[i]), taps.weights + taps.offset[i],
-                         taps.offset[i + 1] - taps.offset[i]);
-    };
-    for (std::size_t i = 0; i < count; i += 2) {
-        __m128i a = one(i);
-        __m128i b = i + 1 < count ? one(i + 1) : a;
-        __m128i packed;
-        if (divide.powerOfTwo) {
-            a = _mm_srl_epi32(_mm_add_epi32(a, half), bits);
-            b = _mm_srl_epi32(_mm_add_epi32(b, half), bits);
-            const __m128i words = _mm_packs_epi32(a, b);
-            packed = _mm_and_si128(_mm_packus_epi16(words, words), rgb);
-        } else {
-            alignas(16) std::uint32_t sums[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), b);
-            const std::uint32_t p0 = (divide(sums[2]) << 16) | (divide(sums[1]) << 8) | divide(sums[0]);
-            const std::uint32_t p1 = (divide(sums[6]) << 16) | (divide(sums[5]) << 8) | divide(sums[4]);
-            packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::int32_t(p0)), _mm_cvtsi32_si128(std::int32_t(p1)));
-        }
-        if (i + 1 < count)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
-        else
-            out[i] = Pixel(_mm_cvtsi128_si32(packed));
-    }
+void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                   Pixel* out) {
+  const DivideLanes lanes(divide);
+  auto one = [&](std::size_t i) {
+    return ReduceOne(in + 4 * std::size_t(taps.start[i]), taps.weights + taps.offset[i],
+                     taps.offset[i + 1] - taps.offset[i]);
+  };
+  for (std::size_t i = 0; i < count; i += 2) {
+    const __m128i a = one(i);
+    const __m128i b = i + 1 < count ? one(i + 1) : a;
+    StoreDivided(lanes, a, b, i + 1 < count, out + i);
+  }
 }
 
 bool HasSimd() { return true; }
 
 #else
 
-void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out)
-{
-    FilterRowPortable(in, taps, count, shift, out);
+void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
+  FilterRowPortable(in, taps, count, shift, out);
 }
 
 void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
-                    std::size_t count, const Divider& divide, Pixel* out)
-{
-    ComposeRowPortable(rows, weights, taps, count, divide, out);
+                    std::size_t count, const Divider& divide, Pixel* out) {
+  ComposeRowPortable(rows, weights, taps, count, divide, out);
 }
 
-void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps,
-                   std::size_t count, int shift, std::int16_t* out)
-{
-    BlendRowsPortable(rows, weights, taps, count, shift, out);
+void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                   int shift, std::int16_t* out) {
+  BlendRowsPortable(rows, weights, taps, count, shift, out);
 }
 
-void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count,
-                   const Divider& divide, Pixel* out)
-{
-    ReduceRowPortable(in, taps, count, divide, out);
+void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                   Pixel* out) {
+  ReduceRowPortable(in, taps, count, divide, out);
 }
 
 bool HasSimd() { return false; }
 
 #endif
 
-} // namespace gfx::halftone
+}  // namespace gfx::halftone

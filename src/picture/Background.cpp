@@ -22,8 +22,6 @@ using gfx::Rect;
 
 namespace {
 
-constexpr ColorRef kColorMask = 0x00FFFFFFu;
-constexpr ColorRef kBlack = 0x000000;
 constexpr const char* kDesktopSnapshot = "zemradsk.bmp";
 constexpr std::int32_t kMinTileWidth = 16;
 constexpr std::int32_t kRightMargin = 20;
@@ -31,17 +29,6 @@ constexpr std::int32_t kDescriptionRaise = 8;
 
 std::int32_t Clamp32(std::int64_t value) {
   return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 // ---- Gradients ----
@@ -88,10 +75,7 @@ void PaintNested(CDC& dc, const Ramp& ramp, int count, bool ellipse, RectAt rect
   gfx::Region current = ShapeOf(rectAt(0), ellipse);
   for (int i = 0; i < count; ++i) {
     gfx::Region next = i + 1 < count ? ShapeOf(rectAt(i + 1), ellipse) : gfx::Region();
-    const ColorRef color = ramp.At(kAt(i));
-    dc.SetBrushColor(color);
-    if (ellipse) dc.SetPen(psSolid, 2, color);
-    dc.Canvas->FillRegion(gfx::Region::Combine(current, next, gfx::RegionOp::Diff), color);
+    dc.Canvas->FillRegion(gfx::Region::Combine(current, next, gfx::RegionOp::Diff), ramp.At(kAt(i)));
     current = std::move(next);
   }
 }
@@ -137,6 +121,7 @@ gfx::Point CaptionPosition(int code, std::int32_t w, std::int32_t h, std::int64_
   const std::int64_t centreX = (w - tw) / 2, leftX = 0, rightX = w - tw - kRightMargin;
   const std::int64_t topY = 0, middleY = (h - th) / 2, bottomY = h - th;
   std::int64_t x = 0, y = 0;
+  // clang-format off
   switch (code) {
     case 0: x = centreX; y = topY; break;
     case 1: x = leftX; y = topY; break;
@@ -150,6 +135,7 @@ gfx::Point CaptionPosition(int code, std::int32_t w, std::int32_t h, std::int64_
     case 9: x = left; y = top; break;
     default: break;
   }
+  // clang-format on
   return {Clamp32(x), Clamp32(y)};
 }
 
@@ -230,7 +216,7 @@ void CBackground::PaintBackground() {
     case 0: {
       const ColorRef color =
           Settings->brandomsolidcolor ? SolidPalette[RandomBelow(13)] : ColorRef(Settings->solidcolor);
-      FillTarget(color & kColorMask);
+      FillTarget(color & gfx::kRgbMask);
       break;
     }
     case 1:
@@ -268,23 +254,23 @@ void CBackground::PaintPicture() {
   CComPicture picture;
   const int loaded = source == 1 ? LoadExistingPicture(picture) : LoadUserPicture(picture);
   if (loaded != 0) {
-    PlaceBackgroundPicture(Settings->imagebkshowoptions, Settings->imagebksize, picture, Settings->brandombksize);
+    PlaceBackgroundPicture(Settings->imagebkshowoptions, Settings->imagebksize, picture,
+                           Settings->brandombksize);
   } else {
-    FillTarget(kBlack);
+    FillTarget(gfx::kBlack);
   }
 }
 
 void CBackground::PaintDesktop() {
-  const std::string folder = Project && Project->Container ? Project->Container->ProjectFolder() : std::string();
-  platform::FileSystem* files = platform::Current().files;
+  const std::string folder =
+      Project && Project->Container ? Project->Container->ProjectFolder() : std::string();
   CComPicture desktop;
-  // A snapshot that cannot be read counts as missing: the frame would otherwise keep
-  // whatever the target held.
-  if (!folder.empty() && files && files->FileExists(folder + kDesktopSnapshot) &&
-      desktop.LoadFromFile(folder + kDesktopSnapshot) != 0) {
+  // A snapshot that is missing or cannot be read leaves the frame black: it would otherwise
+  // keep whatever the target held.
+  if (!folder.empty() && desktop.LoadFromFile(folder + kDesktopSnapshot) != 0) {
     desktop.DrawToPicture(*Target, 0, 0, gfx::Rop::SrcCopy);
   } else {
-    FillTarget(kBlack);
+    FillTarget(gfx::kBlack);
   }
 }
 
@@ -317,7 +303,7 @@ int CBackground::LoadByName(const std::string& name, CComPicture& picture) {
   }
   std::string path = Media->FindName(name);
   if (path.empty()) return 0;
-  if (Project->lookcurrentpath) path = FolderOf(Project->ProgramPath) + FileNamePart(path);
+  if (Project->lookcurrentpath) path = BesideProgram(Project->ProgramPath, path);
   return picture.LoadFromFile(path);
 }
 
@@ -325,9 +311,7 @@ namespace {
 
 void StretchWhole(CComPicture& target, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                   const CComPicture& picture) {
-  const int previous = target.DC->SetStretchBltMode(kHalftone);
-  target.DC->StretchBlt(x, y, w, h, *picture.DC, 0, 0, picture.Width(), picture.Height(), gfx::Rop::SrcCopy);
-  target.DC->SetStretchBltMode(previous);
+  StretchHalftone(*target.DC, x, y, w, h, *picture.DC, picture.Width(), picture.Height());
 }
 
 }  // namespace
@@ -341,9 +325,9 @@ void CBackground::PlaceBackgroundPicture(int mode, int size, CComPicture& pictur
       StretchWhole(*Target, 0, 0, w, h, picture);
       break;
     case 1: {
-      FillTarget(kBlack);
-      std::int32_t dw = picture.Width(), dh = picture.Height();
-      if (dw > w || dh > h) FitInside(dw, dh, picture.Width(), picture.Height(), w, h);
+      FillTarget(gfx::kBlack);
+      std::int32_t dw = 0, dh = 0;
+      ShrinkToFit(dw, dh, picture.Width(), picture.Height(), w, h);
       StretchWhole(*Target, (w - dw) / 2, (h - dh) / 2, dw, dh, picture);
       break;
     }
@@ -363,11 +347,12 @@ void CBackground::TilePicture(int size, CComPicture& picture, bool randomSize) {
   if (across < 1) across = 1;
   const std::int32_t tw = std::max<std::int32_t>(std::int32_t(w / across), kMinTileWidth);
   // A very wide picture would give tiles 0 pixels high: they are kept 1 pixel high.
-  const std::int32_t th = std::max<std::int32_t>(Clamp32(std::int64_t(double(std::int64_t(bh) * tw) / bw)), 1);
+  const std::int32_t th =
+      std::max<std::int32_t>(Clamp32(std::int64_t(double(std::int64_t(bh) * tw) / bw)), 1);
 
   // Only the top H rows of a tile can ever be seen, so a tall tile is not made taller.
   CComPicture tile;
-  if (tile.Create(tw, std::min(th, h), kBlack) == 0) return;
+  if (tile.Create(tw, std::min(th, h), gfx::kBlack) == 0) return;
   StretchWhole(tile, 0, 0, tw, th, picture);
 
   const std::int32_t columns = w / tw + 1, rows = h / th + 1;
@@ -401,7 +386,9 @@ void CBackground::PaintGradient(ColorRef from, ColorRef to, int style) {
     const Ramp ramp(from, to, float(extent * 0.5));
     PaintNested(
         dc, ramp, count, false,
-        [&](std::int32_t i) { return sides ? Rect{i, 0, w - i, h} : Rect{0, i, w, h - i}; },
+        [&](std::int32_t i) {
+          return sides ? Rect{i, 0, w - i, h} : Rect{0, i, w, h - i};
+        },
         [&](std::int32_t i) { return fromEdges ? i : count - i; });
     return;
   }
@@ -436,10 +423,10 @@ void CBackground::PaintTitle() {
   const platform::TextFont font = CaptionFont(Settings->PictureTitleFontHeight, Settings->titlefontstyle,
                                               Settings->PictureTitleFontCharSet, text->PixelsPerInchY());
   const platform::TextExtent extent = text->MeasureLine(font, Settings->title);
-  const gfx::Point at = CaptionPosition(Settings->TitleLocation, Target->Width(), Target->Height(), extent.width,
-                                        extent.height, Settings->TitleLeft, Settings->TitleTop);
+  const gfx::Point at = CaptionPosition(Settings->TitleLocation, Target->Width(), Target->Height(),
+                                        extent.width, extent.height, Settings->TitleLeft, Settings->TitleTop);
   text->DrawText(Target->Bitmap->Pixels, at.x, at.y, Settings->title, font,
-                 ColorRef(Settings->PictureTitleFontColor) & kColorMask, Target->Bitmap->Canvas.Clip());
+                 ColorRef(Settings->PictureTitleFontColor) & gfx::kRgbMask, Target->Bitmap->Canvas.Clip());
 }
 
 void CBackground::PaintDescription() {
@@ -458,11 +445,12 @@ void CBackground::PaintDescription() {
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   const std::int64_t blockHeight = std::int64_t(lines.size()) * lineHeight;
 
-  const gfx::Point at = CaptionPosition(Settings->DescriptionPosition, Target->Width(), Target->Height(), blockWidth,
-                                        blockHeight, Settings->DescriptionLeft, Settings->DescriptionTop);
+  const gfx::Point at =
+      CaptionPosition(Settings->DescriptionPosition, Target->Width(), Target->Height(), blockWidth,
+                      blockHeight, Settings->DescriptionLeft, Settings->DescriptionTop);
   // The block goes out in one call, its lines one cell apart, left-aligned at x.
   std::string block;
   for (std::size_t i = 0; i < lines.size(); ++i) block += (i == 0 ? "" : "\n") + lines[i];
   text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block, font,
-                 ColorRef(Settings->DescriptionFontColor) & kColorMask, Target->Bitmap->Canvas.Clip());
+                 ColorRef(Settings->DescriptionFontColor) & gfx::kRgbMask, Target->Bitmap->Canvas.Clip());
 }

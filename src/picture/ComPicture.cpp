@@ -11,14 +11,13 @@
 #include "gfx/StretchBlt.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
+#include "project/Media.h"
 #include "show/MonitorLayout.h"
 
 using gfx::ColorRef;
 using gfx::Rect;
 
 namespace {
-
-constexpr ColorRef kColorMask = 0x00FFFFFFu;
 
 gfx::StretchMode ModeOf(int stretchMode) {
   return stretchMode == kHalftone ? gfx::StretchMode::Halftone : gfx::StretchMode::ColorOnColor;
@@ -86,11 +85,11 @@ ColorRef CDC::GetPixel(std::int32_t x, std::int32_t y) const {
 
 void CDC::SetPen(int style, std::int32_t width, ColorRef color) {
   Canvas->PenWidth = width;
-  Canvas->PenColor = color & kColorMask;
+  Canvas->PenColor = color & gfx::kRgbMask;
   if (style >= psSolid && style <= psInsideFrame) Canvas->PenStyle = TPenStyle(style);
 }
 
-void CDC::SetBrushColor(ColorRef color) { Canvas->BrushColor = color & kColorMask; }
+void CDC::SetBrushColor(ColorRef color) { Canvas->BrushColor = color & gfx::kRgbMask; }
 
 void CDC::MoveTo(std::int32_t x, std::int32_t y) { Canvas->PenPos = {x, y}; }
 
@@ -214,8 +213,8 @@ void CComPicture::Adopt(gfx::Bitmap pixels) {
 
 int CComPicture::Create(std::int32_t width, std::int32_t height, ColorRef color) {
   if (width <= 0 || height <= 0) return 0;
-  Adopt(gfx::Bitmap(width, height, gfx::ColorRefToPixel(color & kColorMask)));
-  Bitmap->Canvas.BrushColor = color & kColorMask;
+  Adopt(gfx::Bitmap(width, height, gfx::ColorRefToPixel(color & gfx::kRgbMask)));
+  Bitmap->Canvas.BrushColor = color & gfx::kRgbMask;
   return 1;
 }
 
@@ -300,6 +299,14 @@ int CComPicture::LoadFromFile(const std::string& fileName) {
 
 // ---- Free functions ----
 
+bool StretchHalftone(CDC& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     const CDC& source, std::int32_t sw, std::int32_t sh) {
+  const int previous = target.SetStretchBltMode(kHalftone);
+  const bool drawn = target.StretchBlt(x, y, width, height, source, 0, 0, sw, sh, gfx::Rop::SrcCopy);
+  target.SetStretchBltMode(previous);
+  return drawn;
+}
+
 TPictureKind PictureKindOf(const std::string& fileName) {
   struct Entry {
     std::string_view extensions[5];
@@ -313,10 +320,7 @@ TPictureKind PictureKindOf(const std::string& fileName) {
       {{".cut", ".pal"}, 10},        {{".gif"}, 11},         {{".rla", ".rpf"}, 12},
       {{".psd", ".pdd"}, 13},        {{".psp"}, 14},         {{".png"}, 15},
   };
-  std::string lower = fileName;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
+  const std::string lower = LowerAscii(fileName);
   for (const Entry& entry : kTable) {
     for (std::string_view extension : entry.extensions) {
       if (!extension.empty() && lower.find(extension) != std::string::npos) return entry.kind;
@@ -349,6 +353,13 @@ void FitInside(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b,
       h = TruncToInt(f * c);
     }
   }
+}
+
+void ShrinkToFit(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b, std::int32_t c,
+                 std::int32_t d) {
+  w = a;
+  h = b;
+  if (a > c || b > d) FitInside(w, h, a, b, c, d);
 }
 
 void CropToAspect(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b, std::int32_t c,

@@ -147,10 +147,20 @@ class CComPicture {
 
 TPictureKind PictureKindOf(const std::string& fileName);
 
+// StretchBlt of the source rectangle (0, 0, sw, sh) onto (x, y, width, height), filtered
+// whatever stretch mode the target's canvas holds; the canvas keeps its mode.
+bool StretchHalftone(CDC& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     const CDC& source, std::int32_t sw, std::int32_t sh);
+
 // The largest size with the picture's proportions (a x b) that fits a c x d box; it scales up
 // as well as down. 0 x 0 when a size is not positive.
 void FitInside(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b, std::int32_t c,
                std::int32_t d);
+
+// FitInside for a picture larger than the box on either side; a picture that fits keeps its
+// a x b size.
+void ShrinkToFit(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b, std::int32_t c,
+                 std::int32_t d);
 
 // A source size with the frame's proportions (c x d) cut from an a x b picture: the picture's
 // full height when it is landscape, its full width otherwise, so it may exceed the picture.

@@ -5,6 +5,7 @@
 #include "app/FileLog.h"
 #include "picture/Background.h"
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "platform/Services.h"
 #include "project/Media.h"
 #include "project/MediaSetting.h"
@@ -17,7 +18,6 @@ using platform::Message;
 
 namespace {
 
-constexpr gfx::ColorRef kBlack = 0x000000;
 constexpr const char* kCaption = "fImageSlideShowPlayer";
 
 // The values of the project's `imageshowsize`.
@@ -30,16 +30,7 @@ constexpr int kStretchToFrame = 3;
 constexpr int kPictureOverNewBackground = 0;
 constexpr int kWholeFrame = 1;
 
-// Mouse messages from WM_MOUSEMOVE up to WM_MBUTTONUP go to the main form.
-constexpr std::uint32_t kFirstMouseMessage = 512;
-constexpr std::uint32_t kLastMouseMessage = 520;
-
 platform::WindowSystem& Windows() { return *platform::Current().windows; }
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 // A random offset along one side: anywhere the picture still lies inside the frame. A picture
 // larger than the frame floats the other way, so a random part of it shows and no strip is
@@ -52,13 +43,14 @@ std::int32_t FloatOffset(std::int32_t room) {
 void Recreate(CComPicture& picture, std::int32_t width, std::int32_t height) {
   // A failed Create keeps the old bitmap, which a run would then reveal as if it were new.
   picture.Clear();
-  picture.Create(width, height, kBlack);
+  picture.Create(width, height, gfx::kBlack);
 }
 
 }  // namespace
 
 TfImageSlideShowPlayer::TfImageSlideShowPlayer(TForm* parent, TStartMode startMode, CMedia* media,
-                                               CZemraGlobeSettings* projectSettings, CSaverSettings* userSettings)
+                                               CZemraGlobeSettings* projectSettings,
+                                               CSaverSettings* userSettings)
     : TForm(platform::WindowOptions{&parent->Window(), 0}),
       parent_(parent),
       startMode_(startMode),
@@ -78,14 +70,14 @@ TfImageSlideShowPlayer::~TfImageSlideShowPlayer() {
 void TfImageSlideShowPlayer::FormCreate() {
   const gfx::Rect client = parent_->Window().Bounds();
   Window().SetBounds({0, 0, client.Width(), client.Height()});
-  StartPicture.Create(client.Width(), client.Height(), kBlack);
-  ScreenCopy.Create(client.Width(), client.Height(), kBlack);
+  StartPicture.Create(client.Width(), client.Height(), gfx::kBlack);
+  ScreenCopy.Create(client.Width(), client.Height(), gfx::kBlack);
   if (userSettings_->ShowOnScreen == 0 && MonitorCount() > 1) {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     GetScreenRect(1, left, top, width, height);
-    Monitor1Picture.Create(width, height, kBlack);
+    Monitor1Picture.Create(width, height, gfx::kBlack);
     GetScreenRect(2, left, top, width, height);
-    Monitor2Picture.Create(width, height, kBlack);
+    Monitor2Picture.Create(width, height, gfx::kBlack);
   }
   // ScreenCopy is never re-created, so the window may show its pixels for good.
   Window().SetSurface(ScreenCopy.Bitmap ? &ScreenCopy.Bitmap->Pixels : nullptr);
@@ -126,7 +118,7 @@ void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
     return;
   }
   std::string path = media_->FindName(name);
-  if (projectSettings_->lookcurrentpath) path = FolderOf(projectSettings_->ProgramPath) + FileNamePart(path);
+  if (projectSettings_->lookcurrentpath) path = BesideProgram(projectSettings_->ProgramPath, path);
   if (checked) {
     if (path.empty()) throw Exception("Information for " + name + " cannot be found in catalog.");
     platform::FileSystem* files = platform::Current().files;
@@ -135,14 +127,15 @@ void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
   picture.LoadFromFile(path);
 }
 
-TfImageSlideShowPlayer::TPlacement TfImageSlideShowPlayer::Fit(const CComPicture& picture, std::int32_t frameWidth,
+TfImageSlideShowPlayer::TPlacement TfImageSlideShowPlayer::Fit(const CComPicture& picture,
+                                                               std::int32_t frameWidth,
                                                                std::int32_t frameHeight, bool logFit) const {
   const std::int32_t iw = picture.Width(), ih = picture.Height();
   const std::int32_t fw = frameWidth, fh = frameHeight;
   TPlacement p{iw, ih, iw, ih, 0, 0};
   switch (projectSettings_->imageshowsize) {
     case kKeepSize:
-      if (fw < iw || fh < ih) FitInside(p.dw, p.dh, iw, ih, fw, fh);
+      ShrinkToFit(p.dw, p.dh, iw, ih, fw, fh);
       break;
     case kFitFrame:
       FitInside(p.dw, p.dh, iw, ih, fw, fh);
@@ -186,12 +179,11 @@ void TfImageSlideShowPlayer::DrawPicture(const CComPicture& picture, CComPicture
     picture.DrawTransparent(*target.DC, x, y, p.dw, p.dh);
     return;
   }
-  const int previous = target.DC->SetStretchBltMode(kHalftone);
-  target.DC->StretchBlt(x, y, p.dw, p.dh, *picture.DC, 0, 0, p.sw, p.sh, gfx::Rop::SrcCopy);
-  target.DC->SetStretchBltMode(previous);
+  StretchHalftone(*target.DC, x, y, p.dw, p.dh, *picture.DC, p.sw, p.sh);
 }
 
-void TfImageSlideShowPlayer::ComposeFrame(CComPicture& target, const CComPicture& picture, const TPlacement& p) {
+void TfImageSlideShowPlayer::ComposeFrame(CComPicture& target, const CComPicture& picture,
+                                          const TPlacement& p) {
   CBackground background;
   background.Target = &target;
   background.Media = media_;
@@ -346,7 +338,9 @@ void TfImageSlideShowPlayer::StopTransition() {
 
 // ---- Messages ----
 
-void TfImageSlideShowPlayer::Forward(const Message& message) { Windows().PostMessage(parent_->Handle(), message); }
+void TfImageSlideShowPlayer::Forward(const Message& message) {
+  Windows().PostMessage(parent_->Handle(), message);
+}
 
 std::optional<std::intptr_t> TfImageSlideShowPlayer::FormProcedure(const Message& message) {
   switch (message.id) {
@@ -369,7 +363,8 @@ std::optional<std::intptr_t> TfImageSlideShowPlayer::FormProcedure(const Message
       Windows().PostMessage(parent_->Handle(), {platform::MSG_MEDIUM_DONE, 0, 0});
       return std::nullopt;
     default:
-      if (message.id >= kFirstMouseMessage && message.id <= kLastMouseMessage) Forward(message);
+      // Mouse messages from WM_MOUSEMOVE up to WM_MBUTTONUP go to the main form.
+      if (message.id >= platform::WM_MOUSEMOVE && message.id <= platform::WM_MBUTTONUP) Forward(message);
       return std::nullopt;
   }
 }

@@ -3,19 +3,24 @@
 #include "project/SQLiteDB.h"
 #include "project/ScrFile.h"
 
-namespace {
-
 std::string LowerAscii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
 }
 
-}  // namespace
-
 std::string FileNamePart(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string BesideProgram(const std::string& programPath, const std::string& path) {
+  return FolderPart(programPath) + FileNamePart(path);
 }
 
 void CMedia::Attach(TSQLiteDB* database, TScrFile* container) {
@@ -51,7 +56,6 @@ std::vector<__media_file_info> ListPictureMedia(TSQLiteDB& database) {
   std::vector<__media_file_info> list;
   auto query = database.Query("select id , filename from setting where mediatype = 0");
   if (!query) return list;
-  for (; !query->Eof; query->Next())
-    list.push_back({query->GetInt("id"), query->GetString("filename")});
+  for (; !query->Eof; query->Next()) list.push_back({query->GetInt("id"), query->GetString("filename")});
   return list;
 }

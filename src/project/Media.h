@@ -38,3 +38,11 @@ std::vector<__media_file_info> ListPictureMedia(TSQLiteDB& database);
 
 // The part of `path` after its last "/" or "\".
 std::string FileNamePart(const std::string& path);
+// The part of `path` up to and including its last "/"; empty when it has none.
+std::string FolderPart(const std::string& path);
+// The file of `path`'s file-name part in the folder of `programPath`: where a medium kept
+// outside the container is looked for when the project says to look beside the program.
+std::string BesideProgram(const std::string& programPath, const std::string& path);
+
+// `text` with A-Z lowered; other bytes, UTF-8 included, stay as they are.
+std::string LowerAscii(std::string text);

@@ -1,5 +1,3 @@
-#include "picture/Background.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +8,9 @@
 
 #include "app/FileLog.h"
 #include "gfx/Bmp.h"
+#include "picture/Background.h"
 #include "picture/ComPicture.h"
+#include "picture/PictureTestUtil.h"
 #include "project/Media.h"
 #include "project/MediaSetting.h"
 #include "project/SQLiteDB.h"
@@ -21,29 +21,16 @@
 namespace {
 
 using gfx::ColorRef;
-using Rows = std::vector<std::vector<ColorRef>>;
+using picturetest::At;
+using picturetest::FakePic;
+using picturetest::Rows;
+using picturetest::Snapshot;
 
 constexpr ColorRef kSentinel = 0x5A5A5A;
-
-ColorRef At(const CComPicture& picture, int x, int y) {
-  return gfx::PixelToColorRef(picture.Bitmap->Pixels.GetPixel(x, y)) & 0xFFFFFF;
-}
-
-Rows Snapshot(const CComPicture& picture) {
-  Rows rows(std::size_t(picture.Height()), std::vector<ColorRef>(std::size_t(picture.Width())));
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) rows[std::size_t(y)][std::size_t(x)] = At(picture, x, y);
-  return rows;
-}
 
 ColorRef Red(ColorRef c) { return c & 0xFF; }
 ColorRef Green(ColorRef c) { return (c >> 8) & 0xFF; }
 ColorRef Blue(ColorRef c) { return (c >> 16) & 0xFF; }
-
-std::vector<std::uint8_t> FakePic(int w, int h, const char* rgb) {
-  const std::string text = "FAKEPIC " + std::to_string(w) + " " + std::to_string(h) + " " + rgb;
-  return {text.begin(), text.end()};
-}
 
 class BackgroundTest : public ::testing::Test {
  protected:
@@ -108,8 +95,8 @@ TEST_F(BackgroundTest, SolidColourIsAColorRefMaskedTo24Bits) {
   settings.solidcolor = int(0xFF0000FFu);  // red with a stray top byte
   bg.PaintBackground();
   const std::uint8_t* bytes = target.Bitmap->Pixels.Bits();
-  EXPECT_EQ(bytes[0], 0);  // B
-  EXPECT_EQ(bytes[1], 0);  // G
+  EXPECT_EQ(bytes[0], 0);    // B
+  EXPECT_EQ(bytes[1], 0);    // G
   EXPECT_EQ(bytes[2], 255);  // R
   EXPECT_EQ(At(target, 19, 9), 0x0000FFu);
 }
@@ -182,6 +169,7 @@ TEST_F(BackgroundTest, GradientStylesGiveTheirGeometryAndColours) {
       {5, 5, 1, {{50, 204, 102, 204, 50}}},
       {6, 1, 5, {{0}, {102}, {204}, {102}, {0}}},
       {7, 1, 5, {{50}, {204}, {102}, {204}, {50}}},
+      // clang-format off
       // A square: count H / 2 = 3, x = y = i, D = 3.
       {8, 6, 6,
        {{255, 255, 255, 255, 255, 255},
@@ -203,6 +191,7 @@ TEST_F(BackgroundTest, GradientStylesGiveTheirGeometryAndColours) {
         {255, 191, 127, 63, 63, 127, 191, 255},
         {255, 191, 127, 63, 63, 127, 191, 255},
         {255, 191, 191, 191, 191, 191, 191, 255}}},
+      // clang-format on
   };
   for (const GradientCase& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.style));
@@ -231,7 +220,10 @@ Rows PaintWhole(int style, int w, int h, ColorRef from, ColorRef to) {
   CDC& dc = *picture.DC;
   const bool wide = h < w;
   const int count = style <= 5 ? (w + 1) / 2 : style <= 7 ? (h + 1) / 2 : wide ? (w + 1) / 2 : h / 2;
-  const float divisor = style <= 5 ? float(w * 0.5) : style <= 7 ? float(h * 0.5) : wide ? float(w * 0.5) : float(h * 0.5);
+  const float divisor = style <= 5   ? float(w * 0.5)
+                        : style <= 7 ? float(h * 0.5)
+                        : wide       ? float(w * 0.5)
+                                     : float(h * 0.5);
   const float ratio = wide ? float(double(h) / w) : float(double(w) / h);
   auto channel = [&](int shift, int k) {
     const int a = int((from >> shift) & 0xFF), b = int((to >> shift) & 0xFF);
@@ -245,8 +237,10 @@ Rows PaintWhole(int style, int w, int h, ColorRef from, ColorRef to) {
     const int k = up ? i : count - i;
     const ColorRef color = channel(0, k) | channel(8, k) | channel(16, k);
     gfx::Rect rect;
-    if (style <= 5) rect = {i, 0, w - i, h};
-    else if (style <= 7) rect = {0, i, w, h - i};
+    if (style <= 5)
+      rect = {i, 0, w - i, h};
+    else if (style <= 7)
+      rect = {0, i, w, h - i};
     else {
       const int along = int(double(i) * ratio);
       const int x = wide ? i : along, y = wide ? along : i;
@@ -430,7 +424,9 @@ TEST_F(BackgroundTest, TileOfAVeryWidePictureIsOnePixelHigh) {
 pack::Row SettingRow(const std::string& filename, int mediatype) {
   return {{"filename", filename}, {"mediatype", std::int64_t(mediatype)}};
 }
-pack::Row NameRow(const std::string& name, int blob) { return {{"name", name}, {"media", std::int64_t(blob)}}; }
+pack::Row NameRow(const std::string& name, int blob) {
+  return {{"name", name}, {"media", std::int64_t(blob)}};
+}
 
 TEST_F(BackgroundTest, AnotherPictureOfTheProjectIsPickedFromThePictureMedia) {
   pack::Project packed;
@@ -470,11 +466,8 @@ TEST_F(BackgroundTest, UserPictureComesFromBackimageByItsLowerCaseFileName) {
     std::string list;
     ColorRef expected;
   } cases[] = {
-      {" 1;", 0x563412},
-      {" 2;", 0x214365},
-      {" 7;", 0x000000},  // no such row
-      {"", 0x000000},
-      {"x", 0x000000},  // no entry: id -1
+      {" 1;", 0x563412}, {" 2;", 0x214365}, {" 7;", 0x000000},  // no such row
+      {"", 0x000000},    {"x", 0x000000},                       // no entry: id -1
   };
   for (const Case& c : cases) {
     target.FillRect(target.GetRect(), kSentinel);
@@ -512,7 +505,8 @@ TEST_F(BackgroundTest, DesktopSnapshotIsCopiedAtItsOwnSizeOrBlackWhenMissing) {
 
   gfx::Bitmap desktop(3, 2);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) desktop.SetPixel(x, y, gfx::MakePixel(std::uint8_t(50 * x), std::uint8_t(100 * y), 7));
+    for (int x = 0; x < 3; ++x)
+      desktop.SetPixel(x, y, gfx::MakePixel(std::uint8_t(50 * x), std::uint8_t(100 * y), 7));
   const std::vector<std::uint8_t> bmp = gfx::EncodeBmp(desktop);
   zt::WriteFile(container.ProjectFolder() + "zemradsk.bmp", bmp);
   target.FillRect(target.GetRect(), kSentinel);
@@ -534,7 +528,8 @@ TEST_F(BackgroundTest, PictureSourcesArePickedAmongTheAllowedOnes) {
   packed.tables["backimage"] = {{{"id", std::int64_t(5)}, {"name", std::string("b.png")}}};
   Open(packed);
   project.bincludepicturefile = true;
-  settings.bgimage = settings.imgbkdesktop = settings.imgbkexistingpicture = settings.imgbkuseraddpicture = true;
+  settings.bgimage = settings.imgbkdesktop = settings.imgbkexistingpicture = settings.imgbkuseraddpicture =
+      true;
   settings.selectedimagebackgroundstring = "5;";
   const ColorRef bySource[] = {0x000000, 0x00FF00, 0xFF0000};  // no snapshot: black
   bool seen[3] = {};
@@ -567,8 +562,8 @@ void TitleSettings(CMediaSetting& s, const std::string& title, int location) {
 TEST_F(BackgroundTest, TitleLandsWhereThePositionTablePutsIt) {
   struct Case {
     int code, x, y;
-  } cases[] = {{0, 84, 0},  {1, 0, 0},   {2, 148, 0},  {3, 84, 84}, {4, 0, 84}, {5, 148, 84},
-               {6, 84, 42}, {7, 0, 42},  {8, 148, 42}, {9, 7, 9},   {10, 0, 0}, {-1, 0, 0}};
+  } cases[] = {{0, 84, 0},  {1, 0, 0},  {2, 148, 0},  {3, 84, 84}, {4, 0, 84}, {5, 148, 84},
+               {6, 84, 42}, {7, 0, 42}, {8, 148, 42}, {9, 7, 9},   {10, 0, 0}, {-1, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     ASSERT_EQ(target.Create(200, 100, 0), 1);
@@ -609,7 +604,7 @@ TEST_F(BackgroundTest, CaptionFontCarriesHeightStyleCharacterSetAndColour) {
       {-11, 96, "1;3;", 204, 15, platform::kTextBold | platform::kTextUnderline},  // 14.67 rounds to 15
       {9, 96, " 2; 4;", 0, -12, platform::kTextItalic | platform::kTextStrikeOut},
       {-12, 120, "11;", 128, 20, platform::kTextBold},  // substring tests: "11;" holds "1;"
-      {-7, 96, "1;2;3;4;", 161, 9, 15},                  // 9.33
+      {-7, 96, "1;2;3;4;", 161, 9, 15},                 // 9.33
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);

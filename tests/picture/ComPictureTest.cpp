@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "picture/ComPicture.h"
+#include "picture/PictureTestUtil.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using gfx::ColorRef;
-using Rows = std::vector<std::vector<ColorRef>>;
+using picturetest::At;
+using picturetest::Rows;
+using picturetest::Snapshot;
 
 constexpr ColorRef W = 0xFFFFFF, R = 0x0000FF, G = 0x00FF00, B = 0xFF0000, K = 0x000000;
 
@@ -33,18 +36,6 @@ void FillPattern(CComPicture& picture, int width, int height, int seed = 0) {
           gfx::MakePixel(std::uint8_t(40 + 20 * x), std::uint8_t(30 + 25 * y), std::uint8_t(seed * 60 + 7)));
     }
   }
-}
-
-ColorRef At(const CComPicture& picture, int x, int y) {
-  return gfx::PixelToColorRef(picture.Bitmap->Pixels.GetPixel(x, y));
-}
-
-Rows Snapshot(const CComPicture& picture) {
-  Rows rows(std::size_t(picture.Height()), std::vector<ColorRef>(std::size_t(picture.Width())));
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) rows[std::size_t(y)][std::size_t(x)] = At(picture, x, y);
-  }
-  return rows;
 }
 
 TEST(PictureKindOfTest, EveryExtensionInTableOrder) {

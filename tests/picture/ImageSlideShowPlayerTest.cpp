@@ -1,5 +1,3 @@
-#include "picture/ImageSlideShowPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +9,8 @@
 
 #include "app/FileLog.h"
 #include "gfx/Bmp.h"
+#include "picture/ImageSlideShowPlayer.h"
+#include "picture/PictureTestUtil.h"
 #include "platform/Exception.h"
 #include "project/Media.h"
 #include "project/MediaSetting.h"
@@ -24,6 +24,7 @@
 namespace {
 
 using Box = std::array<std::int32_t, 4>;  // x, y, width, height
+using picturetest::FakePic;
 using platform::Message;
 
 // COLORREF values as the database stores them, and the pixels they become.
@@ -35,11 +36,6 @@ constexpr gfx::Pixel kGreen = 0x00FF00;
 constexpr gfx::Pixel kYellow = 0xFFFF00;
 constexpr gfx::Pixel kWhite = 0xFFFFFF;
 constexpr gfx::Pixel kBlack = 0x000000;
-
-std::vector<std::uint8_t> FakePic(int w, int h, const char* rgb) {
-  const std::string text = "FAKEPIC " + std::to_string(w) + " " + std::to_string(h) + " " + rgb;
-  return {text.begin(), text.end()};
-}
 
 gfx::Pixel At(const gfx::Bitmap& bitmap, int x, int y) { return bitmap.GetPixel(x, y) & gfx::kRgbMask; }
 gfx::Pixel At(const CComPicture& picture, int x, int y) { return At(picture.Bitmap->Pixels, x, y); }
@@ -206,9 +202,9 @@ TEST_F(ImageSlideShowPlayerTest, EachShowSizeFitsAndPlacesThePicture) {
     Box placed;  // Left, Top, NewPicture's width and height
   };
   const Case cases[] = {
-      {0, "p800x600.png", {560, 240, 800, 600}},    {0, "p2400x1200.png", {0, 60, 1920, 960}},
-      {1, "p800x600.png", {240, 0, 1440, 1080}},    {2, "p600x800.png", {0, 0, 1920, 1080}},
-      {3, "p800x600.png", {0, 0, 1920, 1080}},      {7, "p800x600.png", {560, 240, 800, 600}},
+      {0, "p800x600.png", {560, 240, 800, 600}},      {0, "p2400x1200.png", {0, 60, 1920, 960}},
+      {1, "p800x600.png", {240, 0, 1440, 1080}},      {2, "p600x800.png", {0, 0, 1920, 1080}},
+      {3, "p800x600.png", {0, 0, 1920, 1080}},        {7, "p800x600.png", {560, 240, 800, 600}},
       {7, "p2400x1200.png", {-240, -60, 2400, 1200}},
   };
   for (const Case& c : cases) {
@@ -374,7 +370,8 @@ TEST_F(ImageSlideShowPlayerTest, PreviewHasNoCaptionsInAnyComposition) {
   };
   for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
     for (TStartMode mode : {smRun, smPreview}) {
-      SCOPED_TRACE(std::to_string(c.transitionMode) + (c.dual ? " dual " : " single ") + std::to_string(mode));
+      SCOPED_TRACE(std::to_string(c.transitionMode) + (c.dual ? " dual " : " single ") +
+                   std::to_string(mode));
       if (c.dual) {
         Monitors({{0, 0, 320, 240}, {320, 0, 640, 240}});
       } else {
@@ -412,7 +409,8 @@ TEST_F(ImageSlideShowDualMonitorTest, DifferentImagesTakeTwoMediaPerTransition) 
   Show("a.png");
   EXPECT_EQ(settings.GetCurrent(), 1);
   EXPECT_EQ(settings.filename, "b.png");
-  EXPECT_EQ((Box{player->Request.Left, player->Request.Top, player->NewPicture.Width(), player->NewPicture.Height()}),
+  EXPECT_EQ((Box{player->Request.Left, player->Request.Top, player->NewPicture.Width(),
+                 player->NewPicture.Height()}),
             (Box{0, 0, 1440, 600}));
   EXPECT_EQ(player->Request.EffectIndex, 9);  // the effect of the medium shown second
   EXPECT_EQ(BoxOf(player->NewPicture, kGreen), (Box{300, 250, 200, 100}));
@@ -445,7 +443,7 @@ TEST_F(ImageSlideShowDualMonitorTest, CloneModeRepeatsMonitorOneCentredOnMonitor
   user.ScreenMode = kCloneMode;
   struct Case {
     gfx::Rect m1, m2;
-    Box green;    // the copies right of monitor 1, in frame coordinates
+    Box green;  // the copies right of monitor 1, in frame coordinates
     Box caption;
     gfx::Point black;  // a point of monitor 2's area left uncovered, if any
   };
@@ -467,7 +465,9 @@ TEST_F(ImageSlideShowDualMonitorTest, CloneModeRepeatsMonitorOneCentredOnMonitor
     const gfx::Bitmap& frame = player->NewPicture.Bitmap->Pixels;
     gfx::Bitmap right(1440 - c.m1.Width(), 600);
     gfx::BitBlt(right, 0, 0, right.Width(), 600, frame, c.m1.Width(), 0, gfx::Rop::SrcCopy);
-    auto shifted = [&](Box box) { return box[2] == 0 ? box : Box{box[0] + c.m1.Width(), box[1], box[2], box[3]}; };
+    auto shifted = [&](Box box) {
+      return box[2] == 0 ? box : Box{box[0] + c.m1.Width(), box[1], box[2], box[3]};
+    };
     EXPECT_EQ(shifted(BoxOf(right, kGreen)), c.green);
     EXPECT_EQ(shifted(BoxOf(right, kCaption)), c.caption);
     if (c.black.x != 0) {
@@ -543,7 +543,7 @@ TEST_F(ImageSlideShowPlayerTest, PicturesOutsideTheContainerMustBeInTheCatalogAn
     } catch (const Exception& error) {
       EXPECT_EQ(std::string(error.what()), c.error);
     }
-    EXPECT_EQ(player->TransitionThread, nullptr);  // no run for that medium
+    EXPECT_EQ(player->TransitionThread, nullptr);       // no run for that medium
     EXPECT_EQ(At(player->ScreenCopy, 5, 5), kCaption);  // mode 0 painted the new background
   }
 }
@@ -581,12 +581,12 @@ TEST_F(ImageSlideShowPlayerTest, FilterForwardsInputAndReportsTheEndOfARun) {
     std::intptr_t result;
   };
   const Case cases[] = {
-      {platform::WM_ACTIVATE, true, 0},     {platform::WM_ACTIVATEAPP, true, 0},
-      {platform::WM_NCACTIVATE, true, 0},   {platform::WM_KEYDOWN, true, 0},
-      {platform::WM_CHAR, true, 0},         {platform::WM_MOUSEMOVE, true, 0},
+      {platform::WM_ACTIVATE, true, 0},      {platform::WM_ACTIVATEAPP, true, 0},
+      {platform::WM_NCACTIVATE, true, 0},    {platform::WM_KEYDOWN, true, 0},
+      {platform::WM_CHAR, true, 0},          {platform::WM_MOUSEMOVE, true, 0},
       {platform::WM_LBUTTONDBLCLK, true, 0}, {platform::WM_MBUTTONUP, true, 0},
-      {platform::WM_HELP, true, 0},         {platform::WM_ERASEBKGND, false, 1},
-      {platform::WM_KEYUP, false, 0},       {platform::WM_MBUTTONUP + 1, false, 0},
+      {platform::WM_HELP, true, 0},          {platform::WM_ERASEBKGND, false, 1},
+      {platform::WM_KEYUP, false, 0},        {platform::WM_MBUTTONUP + 1, false, 0},
       {platform::WM_TIMER, false, 0},
   };
   const platform::WindowHandle self = player->Handle();
@@ -678,7 +678,9 @@ TEST_F(ImageSlideShowPlayerTest, StoppedRunPostsNothing) {
 }
 
 TEST_F(ImageSlideShowPlayerTest, FinishedRunLeavesTheNewerRunStoppable) {
-  Open({{"a.png", FakePic(20, 10, "00FF00"), {{"InEffectSpeed", std::int64_t{1}}, {"effect", std::string("0;")}}}});
+  Open({{"a.png",
+         FakePic(20, 10, "00FF00"),
+         {{"InEffectSpeed", std::int64_t{1}}, {"effect", std::string("0;")}}}});
   Create(smRun, 64, 48);
   // The main form moves on when the first run is done, stopping whatever runs then.
   bool newerRunHeld = false;
