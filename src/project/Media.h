@@ -24,9 +24,9 @@ class CMedia {
   int FindBlob(const std::string& name) const;
   // Appends the named medium's bytes to `stream`; false when the name or its blob is unknown.
   bool LoadByName(const std::string& name, std::vector<std::uint8_t>& stream) const;
-  // The stored name of the medium whose name contains the file-name part of `path` (ignoring
-  // ASCII case); a medium whose own file-name part equals it wins over one that merely
-  // contains it. Empty when nothing matches or `path` has no file-name part.
+  // The stored name of the first medium, in table order, whose name contains the file-name
+  // part of `path` (ignoring ASCII case). Empty when nothing matches or `path` has no
+  // file-name part.
   std::string FindName(const std::string& path) const;
 
   TSQLiteDB* Database = nullptr;
