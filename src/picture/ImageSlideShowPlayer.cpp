@@ -100,10 +100,10 @@ void TfImageSlideShowPlayer::FormDestroy() {
 
 void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
   settings_ = settings;
-  if (userSettings_->ShowOnScreen != 0 || MonitorCount() < 2 || userSettings_->ScreenMode == kCrossScreens) {
-    ComposeSingle();
-  } else {
+  if (ComposesPerMonitor(userSettings_->ShowOnScreen, userSettings_->ScreenMode)) {
     ComposeDual();
+  } else {
+    ComposeSingle();
   }
   Window().SetVisible(true);
   Window().BringToFront();
@@ -354,7 +354,7 @@ std::optional<std::intptr_t> TfImageSlideShowPlayer::FormProcedure(const Message
     case platform::WM_ERASEBKGND:
       return 1;
     case platform::WM_SETCURSOR:
-      SetCursorShown(!(startMode_ == smRun && !userSettings_->PasswordDialogShown));
+      SetCursorShown(!WatchesInput(startMode_, *userSettings_));
       return std::nullopt;
     case platform::WM_HELP:
       Forward(message);

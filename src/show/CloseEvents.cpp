@@ -47,7 +47,7 @@ bool IsCloseKey(const CSaverSettings& settings, std::uintptr_t character) {
 }
 
 std::optional<std::intptr_t> Watch(TStartMode startMode, CSaverSettings& settings, const Message& message) {
-  const bool watching = startMode == smRun && !settings.PasswordDialogShown;
+  const bool watching = WatchesInput(startMode, settings);
   const std::uintptr_t w = message.wParam;
   switch (message.id) {
     case platform::WM_ACTIVATE:
@@ -103,6 +103,10 @@ std::optional<std::intptr_t> Watch(TStartMode startMode, CSaverSettings& setting
 
 platform::MessageFilter CloseEventFilter(TStartMode startMode, CSaverSettings* settings) {
   return [startMode, settings](const Message& message) { return Watch(startMode, *settings, message); };
+}
+
+bool WatchesInput(TStartMode startMode, const CSaverSettings& settings) {
+  return startMode == smRun && !settings.PasswordDialogShown;
 }
 
 bool VerifyPassword(platform::WindowHandle) { return true; }

@@ -14,6 +14,9 @@
 // The filter to install on the main form's window. `settings` must outlive it.
 platform::MessageFilter CloseEventFilter(TStartMode startMode, CSaverSettings* settings);
 
+// Whether input ends the run: full screen, while no password dialog is up.
+bool WatchesInput(TStartMode startMode, const CSaverSettings& settings);
+
 // The system's own screen-saver password check. The password belongs to the user's login
 // (the desktop locks by itself), so there is nothing to ask here and the close is allowed.
 bool VerifyPassword(platform::WindowHandle window);
