@@ -32,6 +32,14 @@ constexpr std::int32_t kEdgeStep = 2;
 
 gfx::Point OffCentre(const CTransitionEffects& fx) { return {fx.Width / 2 + 1, fx.Height / 2 + 1}; }
 
+// A random coordinate strictly inside 0..extent for the random pivot and centre: rand modulo
+// (extent - 1), plus 1. A frame 1 pixel wide or high has no such point; the coordinate is then
+// the middle, extent / 2, and the random value is drawn all the same.
+std::int32_t RandomInside(std::int32_t extent) {
+  const int value = std::rand();
+  return extent >= 2 ? value % (extent - 1) + 1 : extent / 2;
+}
+
 // ---- circle sweep
 
 gfx::Point SweepPivot(const CTransitionEffects& fx, std::int32_t pivot) {
@@ -114,11 +122,6 @@ gfx::Region FanBlades(bool anticlockwise, bool fromCorners, const CTransitionEff
 }
 
 }  // namespace
-
-std::int32_t RandomInside(std::int32_t extent) {
-  const int value = std::rand();
-  return extent >= 2 ? value % (extent - 1) + 1 : extent / 2;
-}
 
 RegionSteps::RegionSteps(CTransitionEffects& fx) : fx_(fx), frame_(gfx::Rect{0, 0, fx.Width, fx.Height}) {}
 

@@ -48,11 +48,6 @@ void EllipseWipe(CTransitionEffects& fx, const EffectArgs& args);
 // Four blades turning about the centre.
 void FanWipe(CTransitionEffects& fx, const EffectArgs& args);
 
-// A random coordinate strictly inside 0..extent for the random pivot and centre: rand modulo
-// (extent - 1), plus 1. A frame 1 pixel wide or high has no such point; the coordinate is then
-// the middle, extent / 2, and the random value is drawn all the same.
-std::int32_t RandomInside(std::int32_t extent);
-
 // Shows one region per step while copying only what the step adds. Whatever the previous
 // step's region held is on the screen already, so drawing this region minus that one leaves
 // the same pixels as drawing it whole. The region wipes step the same way.

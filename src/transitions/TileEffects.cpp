@@ -1,8 +1,8 @@
 // The Tile family. The grid effects reveal whole cells, so a step draws only its own cells.
 //
-// Center(Envelop), Increase show and Multi-Box are described as composing every step in a
+// Center(Envelop), Increase show and Multi-Box, in their plain form, compose every step in a
 // picture of the frame's size (the start picture under the frame, or the whole new frame
-// with parts of the start picture copied in) and copying that picture whole. Step by step,
+// with parts of the start picture copied in) and copy that picture whole. Step by step,
 // such a picture differs from what the window already shows only where the old content gives
 // way to the new frame: the boxes and the rectangle only ever grow or shrink, and a dot only
 // ever puts new pixels on the picture. So these routines draw just that part, and the window
@@ -179,8 +179,8 @@ void Checkerboard(CTransitionEffects& fx, const EffectArgs& args) {
 }
 
 // Every pass puts one 3 x 3 dot of the new frame at a random place in every 10 x 10 cell of
-// the composed picture, then shows the picture. The offsets are drawn cell by cell in the
-// described order, column by column; the dots are then placed row by row, which walks the
+// the composed picture, then shows the picture. The offsets are drawn cell by cell, column
+// by column; the dots are then placed row by row, which walks the
 // frame in memory order: a dot only ever puts new pixels on the picture, so the order of the
 // dots in a pass does not matter.
 //

@@ -22,7 +22,7 @@ using Picture = zt::Pixels;
 // shows.
 constexpr auto kPattern = TransitionStage::Start::Pattern;
 
-// The members transcribed from their table into the named piece movements, in the vertical
+// The members written out as the named piece movements, in the vertical
 // form (top and bottom read left and right for the horizontal members).
 enum class Mv {
   TopSlidesDown,

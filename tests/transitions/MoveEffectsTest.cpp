@@ -24,7 +24,7 @@ constexpr int kMoves[] = {59, 65, 66, 67, 68, 69, 75, 76, 82, 88, 133, 134, 135,
 // shows. Every run starts by showing the start picture again, so one stage serves many runs.
 constexpr auto kPattern = TransitionStage::Start::Pattern;
 
-// The copies each member makes, transcribed from their tables and run on a plain pixel
+// The copies each member makes, written out one by one and run on a plain pixel
 // array: every step copies its whole part again.
 class LiteralMoves {
  public:

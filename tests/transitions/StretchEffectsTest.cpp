@@ -22,7 +22,7 @@ std::string Describe(int index, Size size, int speed) {
   return zt::Describe(index, size) + " speed " + std::to_string(speed);
 }
 
-// The nine members as plainly as they are described: each step stretches the whole frame
+// The nine members in their plainest form: each step stretches the whole frame
 // into the step's rectangle of the temporary picture and copies that picture whole.
 class LiteralStretch {
  public:

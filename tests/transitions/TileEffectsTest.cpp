@@ -199,7 +199,7 @@ TEST(TileEffectsTest, MosaicTakes400StepsOnATinyFrame) {
   EXPECT_TRUE(All(played.back()));
 }
 
-// The composed effects as plainly as they are described: every step builds the whole
+// The composed effects in their plainest form: every step builds the whole
 // temporary picture, or the whole window part, and copies it whole. Gives the frame's pixels
 // after each step.
 class LiteralComposed {
