@@ -8,9 +8,9 @@
 
 #include "app/FileLog.h"
 #include "picture/ComPicture.h"
-#include "show/MainForm.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
+#include "show/MainForm.h"
 
 CScreensaverApp ScreensaverApp;
 
@@ -29,18 +29,22 @@ std::string Lower(std::string text) {
 }
 
 // Window handles are 32-bit values on the command line, converted by atol's rules.
-std::uintptr_t HandleFromText(const char* text) {
-  return static_cast<std::uint32_t>(std::atol(text));
-}
+std::uintptr_t HandleFromText(const char* text) { return static_cast<std::uint32_t>(std::atol(text)); }
 
 const char* StartModeText(TStartMode mode) {
   switch (mode) {
-    case smConfigure: return "start mode : Configure";
-    case smChangePassword: return "start mode : change password";
-    case smPreview: return "start mode : Preview in small screen";
-    case smRun: return "start mode : Normal or Press Preview button!";
-    case smRunAsExe: return "start mode : run as an exe file";
-    default: return nullptr;
+    case smConfigure:
+      return "start mode : Configure";
+    case smChangePassword:
+      return "start mode : change password";
+    case smPreview:
+      return "start mode : Preview in small screen";
+    case smRun:
+      return "start mode : Normal or Press Preview button!";
+    case smRunAsExe:
+      return "start mode : run as an exe file";
+    default:
+      return nullptr;
   }
 }
 
@@ -78,21 +82,27 @@ std::uintptr_t CScreensaverApp::ParseCommandLine(const std::string& raw) {
     while (*p == ' ' || *p == ':') ++p;
   };
   switch (*p) {
-    case 'p': case 'P': case 'l': case 'L':
+    case 'p':
+    case 'P':
+    case 'l':
+    case 'L':
       ++p;
       skipBlanksAndColons();
       StartMode = smPreview;
       return HandleFromText(p);
-    case 's': case 'S':
+    case 's':
+    case 'S':
       StartMode = smRun;
       return 0;
-    case 'c': case 'C':
+    case 'c':
+    case 'C':
       ++p;
       skipBlanksAndColons();
       StartMode = smConfigure;
       // Without a handle the dialog belongs to the foreground window; X11 has none to give.
       return *p ? HandleFromText(p) : 0;
-    case 'a': case 'A':
+    case 'a':
+    case 'A':
       ++p;
       skipBlanksAndColons();
       StartMode = smChangePassword;
@@ -225,7 +235,10 @@ void RunMainForm(CScreensaverApp& app) {
   platform::WindowSystem& windows = *platform::Current().windows;
   platform::System& system = *platform::Current().system;
   Tfmain form(app);
-  system.OnTerminationRequest([&] { windows.PostMessage(form.Handle(), {platform::WM_CLOSE, 0, 0}); });
+  // By handle: a request that comes after the form is gone finds no window rather than the form.
+  system.OnTerminationRequest([&windows, handle = form.Handle()] {
+    windows.PostMessage(handle, {platform::WM_CLOSE, 0, 0});
+  });
   form.Show();
   windows.RunMessageLoop();
   system.OnTerminationRequest({});

@@ -1,6 +1,7 @@
 #include "project/ZemraGlobeSettings.h"
 
 #include "platform/Services.h"
+#include "project/Media.h"
 #include "project/SQLiteDB.h"
 #include "project/ScrFile.h"
 
@@ -59,8 +60,7 @@ namespace {
 // Names come from the data: only the last path part may name a file, so nothing lands
 // outside the project folder.
 std::string SafeFileName(const std::string& name) {
-  std::size_t cut = name.find_last_of("/\\");
-  std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::string base = FileNamePart(name);
   if (base == "." || base == ".." || base.find('\0') != std::string::npos) return {};
   return base;
 }

@@ -16,8 +16,8 @@ constexpr std::uint32_t kArmingDelayMs = 2000;
 
 class CImageSlideShowPlayer : public CPicturePlayer {
  public:
-  CImageSlideShowPlayer(Tfmain& owner, TStartMode startMode, CMedia* media, CZemraGlobeSettings* projectSettings,
-                        CSaverSettings* userSettings)
+  CImageSlideShowPlayer(Tfmain& owner, TStartMode startMode, CMedia* media,
+                        CZemraGlobeSettings* projectSettings, CSaverSettings* userSettings)
       : player_(&owner, startMode, media, projectSettings, userSettings) {}
   void ShowPicture(CMediaSetting* settings) override { player_.ShowPicture(settings); }
   void StopTransition() override { player_.StopTransition(); }
@@ -71,7 +71,6 @@ Tfmain::~Tfmain() {
 void Tfmain::Show() {
   Window().SetVisible(true);
   Window().BringToFront();
-  FormShow();
 }
 
 void Tfmain::FormCreate() {
@@ -85,13 +84,13 @@ void Tfmain::FormCreate() {
   ShowMedia();
 
   if (StartMode != smPreview) {
-    HideTaskbar();
+    // Under X11 the full-screen window lies above any panel, so there is no taskbar to hide.
     if (UserSettings->MaxRunTimeOn != 0 && UserSettings->MaxRunTimeMinutes > 0) {
       ZLOG("Time Limitation %u minute(s)", static_cast<unsigned>(UserSettings->MaxRunTimeMinutes));
       // A stored minute count too large for the timer waits as long as the timer can.
       const std::uint64_t ms = static_cast<std::uint64_t>(UserSettings->MaxRunTimeMinutes) * 60000u;
-      timer3->SetInterval(static_cast<std::uint32_t>(
-          std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max())));
+      timer3->SetInterval(
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max())));
       timer3->SetEnabled(true);
     }
   }
@@ -119,9 +118,6 @@ void Tfmain::FormCreate() {
   ZLOG("Main form Init Pos %d ,%d", cursor.x, cursor.y);
   Window().SetCaption(Title);
 }
-
-// The application has no hidden window of its own whose taskbar button would need hiding.
-void Tfmain::FormShow() {}
 
 void Tfmain::FormDestroy() {
   if (HookId != 0) Window().RemoveFilter(HookId);
@@ -154,21 +150,10 @@ void Tfmain::PlaceWindow(TStartMode mode) {
   }
 }
 
-// Only a show on the first monitor or on the whole virtual screen covers the panel. Under
-// X11 the full-screen window lies above any panel, so there is nothing to hide.
-void Tfmain::HideTaskbar() {
-  if (UserSettings->ShowOnScreen >= 2) return;
-}
-
-void Tfmain::RestoreTaskbar() {
-  if (UserSettings->ShowOnScreen >= 2) return;
-}
-
 void Tfmain::ShowMedia() {
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
   // A video on screen is stopped here once videos play.
 
-  Showing = false;
   ZLOG("Media Count = %d", CurrentMedium.GetCount());
   ZLOG("Media name = %s", CurrentMedium.filename.c_str());
   const int type = CurrentMedium.mediatype;
@@ -187,14 +172,12 @@ void Tfmain::ShowMedia() {
       ZLOG("Unknow Media type %d", type);
       break;
   }
-  Showing = true;
 
   const bool changed = PrevMediaType != type;
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->Window().SetVisible(!changed);
   PrevMediaType = type;
   CurrentName = CurrentMedium.filename;
   // The medium's music switch and its bound sound come in here with background music.
-  SoundPlaying = false;
 
   if (shown) {
     SkippedInARow = 0;
@@ -232,24 +215,14 @@ std::optional<std::intptr_t> Tfmain::FormProcedure(const platform::Message& mess
     case platform::MSG_MEDIUM_DONE:
       OnMediumDone();
       return 0;
-    case platform::MSG_SOUND_DONE:
-      OnSoundDone();
-      return 0;
     default:
       return std::nullopt;
   }
 }
 
 void Tfmain::OnMediumDone() {
-  Showing = false;
-  if (SoundPlaying) return;
   ZLOG("Show Next media file");
   ScheduleNext();
-}
-
-void Tfmain::OnSoundDone() {
-  SoundPlaying = false;
-  if (!Showing) ScheduleNext();
 }
 
 void Tfmain::ScheduleNext() {
@@ -297,7 +270,7 @@ void Tfmain::Settings1Click() {
   Windows().ProcessMessages();
   if (ShowSettingsDialog) ShowSettingsDialog();
   // A close accepted while the dialog was open keeps the show stopped.
-  if (Closed) return;
+  if (IsClosed()) return;
   Busy = false;
   if (NextPending) {
     NextPending = false;
@@ -316,9 +289,6 @@ bool Tfmain::FormCloseQuery() {
 }
 
 void Tfmain::FormClose() {
-  if (Closed) return;
-  Closed = true;
-  RestoreTaskbar();
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
   // The video players, the sound players and their temporary files are let go here once
   // they exist.

@@ -28,10 +28,9 @@ class CPicturePlayer {
 };
 
 // Makes the picture player at the first picture; empty makes the real one.
-using PicturePlayerFactory =
-    std::function<std::unique_ptr<CPicturePlayer>(Tfmain& owner, TStartMode startMode, CMedia* media,
-                                                  CZemraGlobeSettings* projectSettings,
-                                                  CSaverSettings* userSettings)>;
+using PicturePlayerFactory = std::function<std::unique_ptr<CPicturePlayer>(
+    Tfmain& owner, TStartMode startMode, CMedia* media, CZemraGlobeSettings* projectSettings,
+    CSaverSettings* userSettings)>;
 
 class Tfmain : public TForm {
  public:
@@ -45,7 +44,7 @@ class Tfmain : public TForm {
   explicit Tfmain(CScreensaverApp& app, PicturePlayerFactory createPlayer = {});
   ~Tfmain() override;
 
-  // Shows the form and runs FormShow (a preview child shows itself when it is placed).
+  // Shows the form (a preview child shows itself when it is placed).
   void Show();
 
   // The "Settings" item of the popup menu runs this between moving the form away and going
@@ -55,16 +54,13 @@ class Tfmain : public TForm {
   void ShowMedia();
   void ScheduleNext();
   void OnMediumDone();
-  void OnSoundDone();
   void Settings1Click();
   void Exit1Click();
 
   bool IsBusy() const { return Busy; }
-  bool IsShowing() const { return Showing; }
   bool IsNextArmed() const { return NextArmed; }
   int GetPrevMediaType() const { return PrevMediaType; }
   const std::string& GetCurrentName() const { return CurrentName; }
-  const CMediaSetting& GetCurrentMedium() const { return CurrentMedium; }
   CPicturePlayer* GetImagePlayer() const { return ImagePlayer.get(); }
 
  protected:
@@ -76,14 +72,11 @@ class Tfmain : public TForm {
   static platform::WindowOptions OptionsFor(const CScreensaverApp& app);
 
   void FormCreate();
-  void FormShow();
   void FormDestroy();
   void PlaceWindow(TStartMode mode);
   bool ShowPicture();
   bool PlayVideo();
   void SkipMedium();
-  void HideTaskbar();
-  void RestoreTaskbar();
   void timer1Timer();
   void timer3Timer();
   void watch_close_event_timerTimer();
@@ -110,11 +103,8 @@ class Tfmain : public TForm {
 
   int PrevMediaType = -1;
   std::string CurrentName;
-  bool Showing = false;
-  bool SoundPlaying = false;
   bool NextArmed = false;
   bool Busy = false;
-  bool Closed = false;
   // A step to the next medium that came due while busy, with no show interval to wait for.
   bool NextPending = false;
   // Media in a row that showed nothing; a whole pass of them ends the skipping.

@@ -134,9 +134,12 @@ TEST_F(StartupTest, ConfigureAndOtherModesLogTheirText) {
     std::vector<std::string> args;
     std::vector<std::string> tail;  // after "dbfile=..."
   } cases[] = {
-      {{}, {"start mode : Configure", "Openning the configuration dialog!", "Exit from the configuration dialog!"}},
-      {{"/p", "5"}, {"start mode : Preview in small screen", "notify windows a screensaver is running",
-                     "notify windows screensaver is stopped!"}},
+      {{},
+       {"start mode : Configure", "Openning the configuration dialog!",
+        "Exit from the configuration dialog!"}},
+      {{"/p", "5"},
+       {"start mode : Preview in small screen", "notify windows a screensaver is running",
+        "notify windows screensaver is stopped!"}},
       {{"-a", "5"}, {"start mode : change password"}},
       {{"/x"}, {}},
   };
@@ -158,20 +161,24 @@ TEST_F(StartupTest, SnapshotOfTheChosenScreenIsSavedInTheProjectFolder) {
   const char* argv[] = {program.c_str(), "-a", "1"};  // a showing mode that takes no lock
   CScreensaverApp app;
   ASSERT_TRUE(app.Start(TCommandLine::FromArgs(3, argv)));
+  const std::string snapshotPath = env.ProjectFolder(kId) + "zemradsk.bmp";
+  const int kBmp = 1;
   // Screen 0 is the whole virtual screen, taken from (0, 0).
-  std::vector<std::uint8_t> bmp = zt::ReadFile(env.ProjectFolder(kId) + "zemradsk.bmp");
-  ASSERT_GT(bmp.size(), 54u);
-  EXPECT_EQ(bmp[0], 'B');
-  EXPECT_EQ(bmp[18] | bmp[19] << 8, 60);  // width
-  EXPECT_EQ(bmp[22] | bmp[23] << 8, 30);  // height
+  gfx::Bitmap snapshot = env.backend.decoder.DecodeFile(snapshotPath, kBmp);
+  EXPECT_EQ(snapshot.Width(), 60);
+  EXPECT_EQ(snapshot.Height(), 30);
+  ASSERT_FALSE(snapshot.IsEmpty());
+  EXPECT_TRUE(gfx::SameRgb(snapshot.GetPixel(50, 5), 0x00ABCDEF));
   ASSERT_FALSE(display.captures.empty());
   EXPECT_EQ(display.captures.back(), (gfx::Rect{0, 0, 60, 30}));
 
   app.UserSettings.ShowOnScreen = 2;
   app.SaveDesktopSnapshot();
-  bmp = zt::ReadFile(env.ProjectFolder(kId) + "zemradsk.bmp");
-  EXPECT_EQ(bmp[18] | bmp[19] << 8, 20);
-  EXPECT_EQ(bmp[22] | bmp[23] << 8, 20);
+  snapshot = env.backend.decoder.DecodeFile(snapshotPath, kBmp);
+  EXPECT_EQ(snapshot.Width(), 20);
+  EXPECT_EQ(snapshot.Height(), 20);
+  ASSERT_FALSE(snapshot.IsEmpty());
+  EXPECT_TRUE(gfx::SameRgb(snapshot.GetPixel(5, 5), 0x00ABCDEF));
   EXPECT_EQ(display.captures.back(), (gfx::Rect{40, 0, 60, 20}));
   app.Finish();
   EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
@@ -270,7 +277,8 @@ TEST_F(StartupTest, ExceptionIsShownOnceAndTheFolderStillGoes) {
   std::string dbPath = env.dir.File("bare.db");
   sqlite3* db = nullptr;
   sqlite3_open(dbPath.c_str(), &db);
-  sqlite3_exec(db, "create table project (id integer); insert into project values (1);", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "create table project (id integer); insert into project values (1);", nullptr, nullptr,
+               nullptr);
   sqlite3_close(db);
   zt::WriteFile(env.ProgramPath(), RawContainer(zt::ReadFile(dbPath)));
 

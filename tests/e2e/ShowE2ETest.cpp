@@ -77,7 +77,8 @@ class ShowE2E : public ::testing::Test {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     server_ = new std::optional<zt::Spawned>;
     manager_ = new std::optional<zt::Spawned>;
-    display_ = zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    display_ =
+        zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
     // Keys and mouse must reach the show under a window manager, as on a desktop.
     if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
   }
@@ -115,9 +116,9 @@ class ShowE2E : public ::testing::Test {
     for (const Medium& medium : media) {
       const int blob = project.AddBlob(Png(kPictureWidth, kPictureHeight));
       project.tables["media"].push_back({{"name", medium.name}, {"media", std::int64_t{blob}}});
-      pack::Row row = {{"filename", medium.name},     {"mediatype", std::int64_t{0}},
-                       {"effect", medium.effects},    {"RandomInEffect", std::int64_t{0}},
-                       {"bgsolid", std::int64_t{1}},  {"solidcolor", kBackground}};
+      pack::Row row = {{"filename", medium.name},    {"mediatype", std::int64_t{0}},
+                       {"effect", medium.effects},   {"RandomInEffect", std::int64_t{0}},
+                       {"bgsolid", std::int64_t{1}}, {"solidcolor", kBackground}};
       if (withTitle) {
         row.emplace_back("UsePictureTitle", std::int64_t{1});
         row.emplace_back("title", std::string("ZEMRA ZEMRA"));
@@ -153,20 +154,7 @@ class ShowE2E : public ::testing::Test {
     return std::make_unique<zt::Spawned>(argv, options);
   }
 
-  // The message part of every complete log line.
-  std::vector<std::string> Log() const {
-    const std::string text = zt::ReadText(dir_.File("zemra.log"));
-    std::vector<std::string> messages;
-    for (std::size_t start = 0;;) {
-      const std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) break;
-      const std::string line = text.substr(start, end - start);
-      const std::size_t cut = line.rfind("] : ");
-      messages.push_back(cut == std::string::npos ? line : line.substr(cut + 4));
-      start = end + 2;
-    }
-    return messages;
-  }
+  std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
 
   int Count(const std::string& prefix) const {
     const auto log = Log();
@@ -180,7 +168,9 @@ class ShowE2E : public ::testing::Test {
 
   std::string ProjectFolder() const { return dir_.File("run/zemra/") + kId; }
 
-  bool Move(int x, int y) { return zt::Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, display_); }
+  bool Move(int x, int y) {
+    return zt::Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, display_);
+  }
   bool Key(const std::string& key) { return zt::Xdotool({"key", key}, display_); }
 
   // Screenshots until `ready` holds for one of them; that one, or the last.
@@ -222,11 +212,10 @@ TEST_F(ShowE2E, MediaFollowInOrderEachWithItsNextEffect) {
   auto begin = [](int index) {
     return "begin a transition show , transition effect index = " + std::to_string(index) + " ";
   };
-  const std::vector<std::string> expected = {
-      "Media name = a.png", begin(0), "end a transition show",  //
-      "Media name = b.png", begin(2), "end a transition show",  //
-      "Media name = c.png", begin(4), "end a transition show",  //
-      "Media name = a.png", begin(1)};
+  const std::vector<std::string> expected = {"Media name = a.png", begin(0), "end a transition show",  //
+                                             "Media name = b.png", begin(2), "end a transition show",  //
+                                             "Media name = c.png", begin(4), "end a transition show",  //
+                                             "Media name = a.png", begin(1)};
   ASSERT_GE(walk.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(walk.begin(), walk.begin() + expected.size()), expected);
   EXPECT_EQ(log.back(), "----------------------------End-------------------------------");
@@ -251,16 +240,23 @@ TEST_F(ShowE2E, PictureSitsCentredOnTheSolidBackground) {
     int x, y;
     QRgb expected;
   };
-  const Probe probes[] = {
-      // Inside, by each corner: the two halves where they belong.
-      {left, top, kLeftHalf}, {left, bottom - 1, kLeftHalf}, {middle - 1, top, kLeftHalf},
-      {middle, bottom - 1, kRightHalf}, {right - 1, top, kRightHalf}, {right - 1, bottom - 1, kRightHalf},
-      // One pixel outside each edge.
-      {left - 1, top + 50, kBackgroundRgb}, {right, top + 50, kBackgroundRgb},
-      {left + 50, top - 1, kBackgroundRgb}, {right - 50, bottom, kBackgroundRgb},
-      // The screen's corners.
-      {0, 0, kBackgroundRgb}, {kScreenWidth - 1, 0, kBackgroundRgb},
-      {0, kScreenHeight - 1, kBackgroundRgb}, {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
+  const Probe probes[] = {// Inside, by each corner: the two halves where they belong.
+                          {left, top, kLeftHalf},
+                          {left, bottom - 1, kLeftHalf},
+                          {middle - 1, top, kLeftHalf},
+                          {middle, bottom - 1, kRightHalf},
+                          {right - 1, top, kRightHalf},
+                          {right - 1, bottom - 1, kRightHalf},
+                          // One pixel outside each edge.
+                          {left - 1, top + 50, kBackgroundRgb},
+                          {right, top + 50, kBackgroundRgb},
+                          {left + 50, top - 1, kBackgroundRgb},
+                          {right - 50, bottom, kBackgroundRgb},
+                          // The screen's corners.
+                          {0, 0, kBackgroundRgb},
+                          {kScreenWidth - 1, 0, kBackgroundRgb},
+                          {0, kScreenHeight - 1, kBackgroundRgb},
+                          {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
   for (const Probe& p : probes) {
     const int tolerance = p.expected == kBackgroundRgb ? 0 : 3;
     EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
@@ -337,9 +333,9 @@ TEST_F(ShowE2E, PreviewPlaysInsideTheForeignWindowWithoutCaptions) {
   auto show = Start({"/p", std::to_string(host.Id())});
   ASSERT_TRUE(WaitForLog("end a transition show"));
 
-  const gfx::Rect picture = gfx::Rect::FromSize(area.left + (area.Width() - kPictureWidth) / 2,
-                                                area.top + (area.Height() - kPictureHeight) / 2,
-                                                kPictureWidth, kPictureHeight);
+  const gfx::Rect picture =
+      gfx::Rect::FromSize(area.left + (area.Width() - kPictureWidth) / 2,
+                          area.top + (area.Height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
   const QImage shot = ShotWhen([&](const QImage& s) {
     return Near(s.pixel(picture.left + 1, picture.top + 1), kLeftHalf) &&
            s.pixel(area.left, area.top) == s.pixel(area.right - 1, area.bottom - 1);
@@ -353,14 +349,15 @@ TEST_F(ShowE2E, PreviewPlaysInsideTheForeignWindowWithoutCaptions) {
       const QRgb expected = !picture.Contains(x, y) ? kBackgroundRgb : x < middle ? kLeftHalf : kRightHalf;
       if (Near(shot.pixel(x, y), expected, expected == kBackgroundRgb ? 0 : 3)) continue;
       if (wrong++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(shot.pixel(x, y)) + ", not " +
-                Hex(expected);
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(shot.pixel(x, y)) +
+                ", not " + Hex(expected);
     }
   }
   EXPECT_EQ(wrong, 0) << "the window area differs from background and picture, first at " << first;
   // Nothing of the show outside the window.
-  for (const auto& [x, y] : {std::pair{area.left - 2, area.top + 80}, std::pair{area.right + 1, area.top + 80},
-                             std::pair{area.left + 120, area.bottom + 1}}) {
+  for (const auto& [x, y] :
+       {std::pair{area.left - 2, area.top + 80}, std::pair{area.right + 1, area.top + 80},
+        std::pair{area.left + 120, area.bottom + 1}}) {
     EXPECT_NE(shot.pixel(x, y) & 0xFFFFFFu, kBackgroundRgb & 0xFFFFFFu) << "(" << x << ", " << y << ")";
   }
   const auto log = Log();

@@ -33,18 +33,7 @@ class StartupE2E : public ::testing::Test {
     return saver;
   }
 
-  std::vector<std::string> Log() const {
-    std::string text = zt::ReadText(dir.File("zemra.log"));
-    std::vector<std::string> messages;
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) break;
-      std::string line = text.substr(start, end - start);
-      messages.push_back(line.substr(line.rfind("] : ") + 4));
-      start = end + 2;
-    }
-    return messages;
-  }
+  std::vector<std::string> Log() const { return zt::LogMessages(dir.File("zemra.log")); }
 
   // Runs a mode that plays the show until the log names the start mode, then stops it the way a
   // session does (SIGTERM). Returns the exit code.

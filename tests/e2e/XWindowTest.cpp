@@ -19,7 +19,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/Process.h"
@@ -62,13 +61,12 @@ xcb_window_t Focus() {
 }
 
 bool Pump(QtWindowSystem& ws, const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  for (;;) {
-    ws.ProcessMessages();
-    if (ready()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
+  return zt::WaitFor(
+      [&] {
+        ws.ProcessMessages();
+        return ready();
+      },
+      10s);
 }
 
 void RunOnDisplay() {

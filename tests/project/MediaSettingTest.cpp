@@ -34,18 +34,7 @@ pack::Project Media(int count, const std::vector<pack::Row>& extra = {}) {
 class MediaSettingTest : public ::testing::Test {
  protected:
   // Packs `project` (in place of any earlier one) and opens it.
-  void Pack(const pack::Project& project) {
-    Close();
-    env.Pack(project);
-    container.Open(env.ProgramPath());
-    ASSERT_TRUE(db.Open(container.DatabasePath));
-  }
-  void Close() {
-    db.Close();
-    if (!container.ProjectFolder().empty())
-      env.backend.files->LeaveFolder(container.ProjectFolder(), true);
-    container = TScrFile();
-  }
+  void Pack(const pack::Project& project) { ASSERT_TRUE(opened.Open(project)); }
   // Opens `target` on the packed project.
   void Open(CMediaSetting& target) {
     target.SetUserSettings(&user);
@@ -59,11 +48,11 @@ class MediaSettingTest : public ::testing::Test {
   int Loaded(const CMediaSetting& s) const {
     return s.filename.empty() ? -1 : std::stoi(s.filename.substr(1));
   }
-  ~MediaSettingTest() override { Close(); }
 
   zt::FakeEnvironment env;
   TScrFile container;
   TSQLiteDB db;
+  zt::OpenedProject opened{env, container, db};
   CSaverSettings user;
   CMediaSetting settings;
 };
@@ -137,13 +126,17 @@ TEST_F(MediaSettingTest, ShuffledPassesShowEveryMediumOnce) {
 
 TEST_F(MediaSettingTest, ReadsTheRowAndKeepsItOverAGap) {
   pack::Project project;
-  project.tables["setting"] = {
-      {{"id", std::int64_t{1}}, {"filename", std::string("O'Neil.jpg")}, {"Transparent", std::int64_t{1}},
-       {"UsePictureTitle", std::int64_t{2}}, {"PictureTitleFontHeight", std::int64_t{-30}},
-       {"solidcolor", std::int64_t{0x123456}}, {"mediatype", std::int64_t{2}},
-       {"title", std::string("Caf\xC3\xA9")}, {"bindsound", std::string("bell.wav")},
-       {"accfile", std::string("notes.txt")}},
-      {{"id", std::int64_t{3}}, {"filename", std::string("third.jpg")}}};
+  project.tables["setting"] = {{{"id", std::int64_t{1}},
+                                {"filename", std::string("O'Neil.jpg")},
+                                {"Transparent", std::int64_t{1}},
+                                {"UsePictureTitle", std::int64_t{2}},
+                                {"PictureTitleFontHeight", std::int64_t{-30}},
+                                {"solidcolor", std::int64_t{0x123456}},
+                                {"mediatype", std::int64_t{2}},
+                                {"title", std::string("Caf\xC3\xA9")},
+                                {"bindsound", std::string("bell.wav")},
+                                {"accfile", std::string("notes.txt")}},
+                               {{"id", std::int64_t{3}}, {"filename", std::string("third.jpg")}}};
   Open(project);
   EXPECT_EQ(settings.GetCount(), 2);
   EXPECT_EQ(settings.filename, "O'Neil.jpg");
@@ -167,8 +160,10 @@ TEST_F(MediaSettingTest, ReadsTheRowAndKeepsItOverAGap) {
 }
 
 TEST_F(MediaSettingTest, UserEffectsReplaceTheMediumsOwn) {
-  const pack::Row row{{"EnabledMusic", std::int64_t{0}}, {"InEffectSpeed", std::int64_t{10}},
-                      {"RandomInEffect", std::int64_t{0}}, {"effect", std::string("3;9;")},
+  const pack::Row row{{"EnabledMusic", std::int64_t{0}},
+                      {"InEffectSpeed", std::int64_t{10}},
+                      {"RandomInEffect", std::int64_t{0}},
+                      {"effect", std::string("3;9;")},
                       {"UseInEffect", std::int64_t{0}}};
   struct Case {
     int useOwn, musicOn, randomEffect;
@@ -237,12 +232,13 @@ TEST(MediaSelectEffectTest, FollowsTheListRule) {
     std::string list;
     bool random;
     int position, effect, after;
-  } cases[] = {
-      {"", false, -1, -1, -1},  {"", true, 4, -1, 4},     {"5;7", false, -1, 5, 0},
-      {"3;9;", false, -1, 3, 0}, {"3;9;", false, 0, 9, 1}, {"3;9;", false, 1, 3, 0},
-      {"3;9;", false, 6, 3, 0},  // a position past the list starts it over
-      {" 42;", true, 0, 42, 0},
-  };
+  } cases[] =
+      {
+          {"", false, -1, -1, -1},   {"", true, 4, -1, 4},     {"5;7", false, -1, 5, 0},
+          {"3;9;", false, -1, 3, 0}, {"3;9;", false, 0, 9, 1}, {"3;9;", false, 1, 3, 0},
+          {"3;9;", false, 6, 3, 0},  // a position past the list starts it over
+          {" 42;", true, 0, 42, 0},
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list + " from " + std::to_string(c.position));
     int position = c.position;

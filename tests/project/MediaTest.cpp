@@ -9,26 +9,19 @@
 
 namespace {
 
-pack::Row MediaRow(const std::string& name, std::int64_t blob) {
-  return {{"name", name}, {"media", blob}};
-}
+pack::Row MediaRow(const std::string& name, std::int64_t blob) { return {{"name", name}, {"media", blob}}; }
 
 class MediaTest : public ::testing::Test {
  protected:
   void Open(const pack::Project& project) {
-    env.Pack(project);
-    container.Open(env.ProgramPath());
-    ASSERT_TRUE(db.Open(container.DatabasePath));
+    ASSERT_TRUE(opened.Open(project));
     media.Attach(&db, &container);
-  }
-  ~MediaTest() override {
-    db.Close();
-    env.backend.files->LeaveFolder(container.ProjectFolder(), true);
   }
 
   zt::FakeEnvironment env;
   TScrFile container;
   TSQLiteDB db;
+  zt::OpenedProject opened{env, container, db};
   CMedia media;
 };
 
@@ -68,11 +61,10 @@ TEST_F(MediaTest, FindsBlobsByExactNameIgnoringCase) {
 
 TEST_F(MediaTest, FindNameIsALikeTestOnTheFileNamePart) {
   pack::Project project;
-  project.tables["media"] = {
-      MediaRow("C:\\clips\\myclip.avi", 0), MediaRow("C:\\clips\\Clip.AVI", 1),
-      MediaRow("D:\\shows\\O'Brien.mpg", 2), MediaRow("/home/u/img_1.jpg", 3),
-      MediaRow("E:\\a\\imgx1.jpg", 4),       MediaRow("E:\\a\\50%off.jpg", 5),
-      MediaRow("E:\\a\\500off.jpg", 6),      MediaRow("E:\\a\\holiday-2020.jpg", 7)};
+  project.tables["media"] = {MediaRow("C:\\clips\\myclip.avi", 0),  MediaRow("C:\\clips\\Clip.AVI", 1),
+                             MediaRow("D:\\shows\\O'Brien.mpg", 2), MediaRow("/home/u/img_1.jpg", 3),
+                             MediaRow("E:\\a\\imgx1.jpg", 4),       MediaRow("E:\\a\\50%off.jpg", 5),
+                             MediaRow("E:\\a\\500off.jpg", 6),      MediaRow("E:\\a\\holiday-2020.jpg", 7)};
   Open(project);
   struct Case {
     std::string path, name;
@@ -87,7 +79,7 @@ TEST_F(MediaTest, FindNameIsALikeTestOnTheFileNamePart) {
       {"50%off.jpg", "E:\\a\\50%off.jpg"},
       {"5%off.jpg", "E:\\a\\50%off.jpg"},
       {"2020.jpg", "E:\\a\\holiday-2020.jpg"},  // a contained name still finds its medium
-      {"C:\\clips\\", ""},   // no file-name part matches nothing, not everything
+      {"C:\\clips\\", ""},                      // no file-name part matches nothing, not everything
       {"", ""},
       {"missing.avi", ""},
   };

@@ -11,28 +11,26 @@ namespace {
 class ProjectSettingsTest : public ::testing::Test {
  protected:
   void Open(const pack::Project& project) {
-    env.Pack(project);
-    container.Open(env.ProgramPath());
-    ASSERT_TRUE(db.Open(container.DatabasePath));
+    ASSERT_TRUE(opened.Open(project));
     settings.Attach(&db, &container);
-  }
-  ~ProjectSettingsTest() override {
-    db.Close();
-    env.backend.files->LeaveFolder(container.ProjectFolder(), true);
   }
 
   zt::FakeEnvironment env;
   TScrFile container;
   TSQLiteDB db;
+  zt::OpenedProject opened{env, container, db};
   CZemraGlobeSettings settings;
 };
 
 TEST_F(ProjectSettingsTest, LoadsTheProjectRow) {
   pack::Project project;
   project.AddBlob({1, 2, 3});
-  project.project = {{"projectname", std::string("Caf\xC3\xA9 nights")}, {"projecttype", std::int64_t{1}},
-                     {"showinterval", std::int64_t{7}}, {"brandomshow", std::int64_t{2}},
-                     {"bincludepicturefile", std::int64_t{1}}, {"copyright", std::string("(c) us")},
+  project.project = {{"projectname", std::string("Caf\xC3\xA9 nights")},
+                     {"projecttype", std::int64_t{1}},
+                     {"showinterval", std::int64_t{7}},
+                     {"brandomshow", std::int64_t{2}},
+                     {"bincludepicturefile", std::int64_t{1}},
+                     {"copyright", std::string("(c) us")},
                      {"banner", std::int64_t{0}}};
   Open(project);
   settings.Load();

@@ -50,7 +50,8 @@ class ScriptedPlayer : public CPicturePlayer {
   }
   void ShowPicture(CMediaSetting* settings) override {
     script_.shown.push_back({settings->filename, platform::Current().system->TickCount()});
-    if (script_.failing.count(settings->filename)) throw Exception("File " + settings->filename + " is missing.");
+    if (script_.failing.count(settings->filename))
+      throw Exception("File " + settings->filename + " is missing.");
     form_.Window().SetVisible(true);
     if (script_.reportDone) {
       platform::Current().windows->PostMessage(owner_.Handle(), {platform::MSG_MEDIUM_DONE, 0, 0});
@@ -83,8 +84,6 @@ class ShowFixture : public ::testing::Test {
     form.reset();
     delete FileLog;
     FileLog = nullptr;
-    app.Database.Close();
-    if (!app.Container.ProjectFolder().empty()) env.backend.files->LeaveFolder(app.Container.ProjectFolder(), true);
   }
 
   // Packs the media and opens the project as the start-up does.
@@ -92,9 +91,7 @@ class ShowFixture : public ::testing::Test {
     pack::Project project;
     project.tables["setting"] = media;
     project.project = {{"showinterval", std::int64_t{showInterval}}, {"projectname", std::string("Harbour")}};
-    env.Pack(project);
-    app.Container.Open(env.ProgramPath());
-    ASSERT_TRUE(app.Database.Open(app.Container.GetDatabasePath()));
+    ASSERT_TRUE(opened.Open(project));
     app.ProjectSettings.Attach(&app.Database, &app.Container);
     app.ProjectSettings.Load();
     app.ProjectSettings.SetProgramPath(env.ProgramPath());
@@ -129,10 +126,11 @@ class ShowFixture : public ::testing::Test {
     app.UserSettings.CloseEventsArmed = false;
     app.UserSettings.CloseRequested = false;
     app.UserSettings.PasswordDialogShown = false;
-    form = std::make_unique<Tfmain>(app, [this](Tfmain& owner, TStartMode, CMedia*, CZemraGlobeSettings*,
-                                               CSaverSettings*) -> std::unique_ptr<CPicturePlayer> {
-      return std::make_unique<ScriptedPlayer>(owner, script);
-    });
+    form = std::make_unique<Tfmain>(app,
+                                    [this](Tfmain& owner, TStartMode, CMedia*, CZemraGlobeSettings*,
+                                           CSaverSettings*) -> std::unique_ptr<CPicturePlayer> {
+                                      return std::make_unique<ScriptedPlayer>(owner, script);
+                                    });
   }
 
   platform::fake::FakeWindowSystem& Windows() { return env.backend.windows; }
@@ -141,6 +139,7 @@ class ShowFixture : public ::testing::Test {
 
   zt::FakeEnvironment env;
   CScreensaverApp app;
+  zt::OpenedProject opened{env, app.Container, app.Database};
   PlayerScript script;
   std::unique_ptr<Tfmain> form;
 };

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "project/SQLiteDB.h"
+#include "project/ScrFile.h"
+
 namespace zt {
 
 TempDir::TempDir() {
@@ -52,6 +55,24 @@ std::vector<std::uint8_t> StandInRuntime() {
   return {text.begin(), text.end()};
 }
 
+std::vector<std::string> LogMessages(const std::string& path) {
+  const std::string text = ReadText(path);
+  std::vector<std::string> messages;
+  for (std::size_t start = 0;;) {
+    // A line still being written is left out.
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(start, end - start);
+    // "[yyyy-mm-dd hh:mm:ss] : message" after an optional location prefix.
+    const std::size_t stamp = line.find("] : [");
+    const std::size_t from = stamp == std::string::npos ? 0 : stamp + 4;
+    const std::size_t message = line.find("] : ", from);
+    messages.push_back(message == std::string::npos ? line : line.substr(message + 4));
+    start = end + 2;
+  }
+  return messages;
+}
+
 FakeEnvironment::FakeEnvironment() {
   backend.system.programPath = dir.File("Saver.scr");
   std::filesystem::create_directory(dir.File("tmp"));
@@ -76,25 +97,24 @@ void FakeEnvironment::EnableLog() {
 
 std::vector<std::string> FakeEnvironment::LogLines() const {
   std::string program = ProgramPath();
-  std::string text = ReadText(program.substr(0, program.find_last_of('/') + 1) + "zemra.log");
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    // "[yyyy-mm-dd hh:mm:ss] : message" after an optional location prefix.
-    std::size_t stamp = line.find("] : [");
-    std::size_t from = stamp == std::string::npos ? 0 : stamp + 4;
-    std::size_t message = line.find("] : ", from);
-    lines.push_back(message == std::string::npos ? line : line.substr(message + 4));
-    start = end + 2;
-  }
-  return lines;
+  return LogMessages(program.substr(0, program.find_last_of('/') + 1) + "zemra.log");
 }
 
 std::string FakeEnvironment::ProjectFolder(const std::string& projectId) const {
   return backend.system.tempFolder + projectId + "/";
+}
+
+bool OpenedProject::Open(const pack::Project& project) {
+  Close();
+  container_ = TScrFile();
+  env_.Pack(project);
+  container_.Open(env_.ProgramPath());
+  return database_.Open(container_.GetDatabasePath());
+}
+
+void OpenedProject::Close() {
+  database_.Close();
+  if (!container_.ProjectFolder().empty()) env_.backend.files->LeaveFolder(container_.ProjectFolder(), true);
 }
 
 }  // namespace zt

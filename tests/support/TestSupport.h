@@ -9,6 +9,9 @@
 #include "Pack.h"
 #include "platform/fake/Fake.h"
 
+class TScrFile;
+class TSQLiteDB;
+
 namespace zt {
 
 // A fresh folder under the system temporary path, removed with everything in it.
@@ -31,6 +34,9 @@ void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
 
+// The message part of each complete line of the log file at `path`.
+std::vector<std::string> LogMessages(const std::string& path);
+
 // Bytes that stand in for the runtime program in front of a container.
 std::vector<std::uint8_t> StandInRuntime();
 
@@ -47,6 +53,26 @@ struct FakeEnvironment {
   void EnableLog();
   std::vector<std::string> LogLines() const;  // message parts of each line, CR LF removed
   std::string ProjectFolder(const std::string& projectId) const;
+};
+
+// Packs projects onto the program of `env` and opens each as the start-up does: the container,
+// then its database. Close (run by a later Open and at the end too) closes the database and
+// removes the project folder. All three must outlive it.
+class OpenedProject {
+ public:
+  OpenedProject(FakeEnvironment& env, TScrFile& container, TSQLiteDB& database)
+      : env_(env), container_(container), database_(database) {}
+  ~OpenedProject() { Close(); }
+  OpenedProject(const OpenedProject&) = delete;
+  OpenedProject& operator=(const OpenedProject&) = delete;
+  // False when the database does not open.
+  [[nodiscard]] bool Open(const pack::Project& project);
+  void Close();
+
+ private:
+  FakeEnvironment& env_;
+  TScrFile& container_;
+  TSQLiteDB& database_;
 };
 
 }  // namespace zt
