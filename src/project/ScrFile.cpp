@@ -1,5 +1,6 @@
 #include "project/ScrFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 
@@ -95,17 +96,26 @@ std::string TScrFile::ProjectFolder() const {
 }
 
 void TScrFile::Open(const std::string& path) {
-  FileName = path;
-  FileSource source(path);
-  if (!source.IsOpen()) throw Exception("Cannot open file \"" + path + "\".");
-  ContainerLayout layout = ReadContainerLayout(source);
+  auto source = std::make_unique<FileSource>(path);
+  if (!source->IsOpen()) {
+    FileName = path;
+    throw Exception("Cannot open file \"" + path + "\".");
+  }
+  Open(std::move(source), path);
+}
+
+void TScrFile::Open(std::unique_ptr<ByteSource> source, const std::string& name) {
+  FileName = name;
+  source_.reset();
+  ContainerLayout layout = ReadContainerLayout(*source);
 
   std::vector<std::uint8_t> database(layout.Database.Size);
-  if (!source.ReadAt(layout.Database.Offset, database.data(), database.size())) {
+  if (!source->ReadAt(layout.Database.Offset, database.data(), database.size())) {
     throw ContainerError("cannot read the project database");
   }
   Blobs = std::move(layout.Blobs);
   ProjectId = layout.ProjectId;
+  source_ = std::move(source);
 
   std::string folder = ProjectFolder();
   platform::FileSystem& files = *platform::Current().files;
@@ -116,23 +126,32 @@ void TScrFile::Open(const std::string& path) {
   files.WriteFile(DatabasePath, database);
 }
 
+std::uint64_t TScrFile::BlobSize(int number) const {
+  if (number < 0 || static_cast<std::size_t>(number) >= Blobs.size()) return 0;
+  return Blobs[number].Size;
+}
+
+std::size_t TScrFile::ReadBlob(int number, std::uint64_t offset, void* buffer, std::size_t length) const {
+  const std::uint64_t size = BlobSize(number);
+  if (!source_ || offset >= size) return 0;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset));
+  // A file cut short since it was indexed gives nothing rather than a partial blob.
+  if (!source_->ReadAt(Blobs[number].Offset + offset, buffer, want)) return 0;
+  return want;
+}
+
 bool TScrFile::GetBlob(int number, std::vector<std::uint8_t>& stream) const {
   if (number < 0 || static_cast<std::size_t>(number) >= Blobs.size()) return false;
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw Exception("Cannot open file \"" + FileName + "\".");
-  in.seekg(Blobs[number].Offset);
-  // A file cut short since it was indexed gives what is there.
   constexpr std::size_t kPiece = 65536;
-  std::size_t remaining = Blobs[number].Size;
-  while (remaining > 0 && in) {
-    std::size_t before = stream.size();
-    std::size_t want = std::min(remaining, kPiece);
+  const std::uint64_t size = Blobs[number].Size;
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t before = stream.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kPiece));
     stream.resize(before + want);
-    in.read(reinterpret_cast<char*>(stream.data() + before), static_cast<std::streamsize>(want));
-    std::size_t got = static_cast<std::size_t>(in.gcount());
+    const std::size_t got = ReadBlob(number, at, stream.data() + before, want);
     stream.resize(before + got);
-    remaining -= got;
     if (got < want) break;
+    at += got;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 // and nothing is read past the file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,22 @@ class TScrFile {
 
   // Reads the trailer, indexes the blobs, makes the project folder and extracts the
   // database. Throws ContainerError for a damaged container, Exception for I/O failures.
+  // The file stays open until the object goes: every blob is read through that handle, so
+  // a file replaced on disk while the run lives does not change what it reads.
   void Open(const std::string& path);
+  // Reads blobs from `source` instead of a file (tests, fuzzing); same checks as Open.
+  void Open(std::unique_ptr<ByteSource> source, const std::string& name);
   const std::string& GetDatabasePath() const { return DatabasePath; }
   // Appends blob `number` to `stream`; false when there is no such blob.
   bool GetBlob(int number, std::vector<std::uint8_t>& stream) const;
+  // Reads up to `length` bytes of blob `number`, starting `offset` bytes into it. Returns
+  // how many were read: fewer at the blob's end, 0 past it or for a blob that is not there.
+  std::size_t ReadBlob(int number, std::uint64_t offset, void* buffer, std::size_t length) const;
+  // The size of blob `number` in bytes; 0 when there is no such blob.
+  std::uint64_t BlobSize(int number) const;
   // The project temporary folder, with a trailing '/'; empty before a successful trailer read.
   std::string ProjectFolder() const;
+
+ private:
+  std::shared_ptr<ByteSource> source_;
 };
