@@ -164,11 +164,13 @@ void MoveStrips(CTransitionEffects& fx, const EffectArgs& args) {
   // pixels long the strips are 1 pixel, and so is the step.
   const std::int32_t p = std::min(std::max<std::int32_t>(1, args.b), size);
   ScopedSpeed speed(fx, p);
+  if (length <= 0) return;
   for (std::int32_t i = kStrips - 1; i >= 0; --i) {
     const std::int32_t place = i * size;
-    // Twenty strips of that size reach past the far edge; those wholly past it show nothing.
-    if (place >= length) continue;
-    const std::int32_t n = std::min(length, place + size) - place;
+    // Twenty strips of that size reach past the far edge. Those wholly past it show nothing
+    // but still take their steps, so a small frame (a preview) runs as long as the travel
+    // says and not a fifth shorter.
+    const std::int32_t n = std::max(0, std::min(length, place + size) - place);
     MovingPart part(fx);
     for (std::int32_t at = 0;; at += p) {
       const bool last = at > place;

@@ -26,7 +26,8 @@ void CarryHalfThenEmerge(CTransitionEffects& fx, const EffectArgs& args);
 // The far half enters at the starting edge and is carried across to its place; the near
 // half then slides in from the starting edge behind it.
 void CarryHalfThenFollow(CTransitionEffects& fx, const EffectArgs& args);
-// Twenty strips across the travel, each floor(length / 20) + 1 long (the last one cut by the
-// far edge), counted from the starting edge: one after the other, the farthest first, each
-// appears at the starting edge and is carried to its place.
+// Twenty strips across the travel, each floor(length / 20) + 1 long, counted from the starting
+// edge: one after the other, the farthest first, each appears at the starting edge and is
+// carried to its place. The far edge cuts the strips that reach past it; a strip wholly past
+// it shows nothing, yet takes its steps.
 void MoveStrips(CTransitionEffects& fx, const EffectArgs& args);

@@ -153,7 +153,6 @@ class LiteralChoreography {
         const int step = L < 20 && !downMember ? size : p;
         for (int i = 19; i >= 0; --i) {
           const int place = i * size;
-          if (place >= L) continue;
           for (int y = 0;; y += step) {
             const bool end = y > place;
             if (y > 0) Restore(up, y - step, step);
@@ -266,12 +265,13 @@ TEST(MoveChoreographiesTest, MoveDown3ShowsTheStartPictureAboveTheCarriedHalf) {
   }
 }
 
-// "Move down 5" on 40 rows: strips of 3 rows at 0, 3, ... 39 (the last one 1 row). The strip
-// at 39 takes 41 steps, the one at 36 takes 38; 4 steps later the strip of 33 .. 35 stands
-// at rows 4 .. 6. Stopped then, the placed strips and that one are all there is.
+// "Move down 5" on 40 rows: strips of 3 rows at 0, 3, ... 57. The six at 42 .. 57 lie past
+// the bottom edge and take 59 + 56 + ... + 44 = 309 steps; the strip at 39 (1 row) takes 41,
+// the one at 36 takes 38; 4 steps later the strip of 33 .. 35 stands at rows 4 .. 6. Stopped
+// then, the placed strips and that one are all there is.
 TEST(MoveChoreographiesTest, AStopInMoveDown5LeavesPlacedStripsAndTheMovingOneOverTheStart) {
   TransitionStage st(Size{4, 40}, kPattern);
-  st.stopAfter = 41 + 38 + 4;
+  st.stopAfter = 309 + 41 + 38 + 4;
   const Played run = st.Play(64);
   EXPECT_EQ(run.delays.size(), std::size_t(st.stopAfter));
   for (int y = 0; y < 40; ++y) {
@@ -309,20 +309,36 @@ TEST(MoveChoreographiesTest, RunWithTheirStepAsSpeedAndPutItBack) {
   }
 }
 
-// Under 20 pixels long, each 1-pixel strip at a takes a + 2 steps of 1 pixel.
-TEST(MoveChoreographiesTest, StripsOnShortFramesStepOnePixel) {
+// Twenty strips of floor(length / 20) + 1 reach past the far edge on frames up to 380 pixels
+// long (previews). The strips wholly past it come first and take their steps like the others,
+// floor(place / p) + 2 each, showing nothing: the run is as long as the travel says.
+TEST(MoveChoreographiesTest, StripsPastTheFarEdgeTakeTheirStepsAndShowNothing) {
   struct Case {
     int index;
     Size size;
-    int length;
+    int steps;       // of the whole run
+    int emptySteps;  // of the strips past the far edge, which come first
   };
   const Case cases[] = {
-      {64, {9, 7}, 7}, {87, {9, 7}, 7}, {74, {7, 9}, 7}, {81, {19, 3}, 19}, {87, {2, 1}, 1}};
+      {64, {10, 100}, 1180, 330},  // strips of 6 at 0 .. 114, step 1
+      {87, {10, 380}, 1940, 192},  // strips of 20 at 0 .. 380, step 2
+      {74, {100, 10}, 610, 168},   // strips of 6, step 2
+      {81, {41, 3}, 320, 159},     // strips of 3 at 0 .. 57, step 2
+      {81, {381, 4}, 1940, 0},     // strips of 20 at 0 .. 380: all inside
+      {64, {9, 7}, 230, 195},      // under 20 pixels: strips of 1 at 0 .. 19, step 1
+      {87, {9, 7}, 230, 195},     {74, {7, 9}, 230, 195}, {81, {19, 3}, 230, 21}, {87, {2, 1}, 230, 228},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.index, c.size));
     TransitionStage st(c.size, kPattern);
     const Played run = st.Play(c.index);
-    EXPECT_EQ(int(run.delays.size()), c.length * (c.length - 1) / 2 + 2 * c.length);
+    EXPECT_EQ(run.delays, std::vector<std::uint32_t>(std::size_t(c.steps), 2));
+    Picture start;
+    for (int y = 0; y < c.size.h; ++y)
+      for (int x = 0; x < c.size.w; ++x) start.push_back(StartPixel(3 + x, 2 + y));
+    for (int step = 0; step < c.emptySteps; ++step)
+      ASSERT_EQ(FirstDifference(run.frames[std::size_t(step)], start, c.size.w), "") << "step " << step;
+    EXPECT_NE(FirstDifference(run.frames[std::size_t(c.emptySteps)], start, c.size.w), "");
     EXPECT_EQ(run.frameAtEnd, st.NewFramePixels());
   }
 }
