@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <utility>
 
 #include "app/FileLog.h"
@@ -96,11 +97,39 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
 
 void CTransitionEffects::Play() {
   std::srand(Seed());
-  CopyToScreen(0, 0, ScreenWidth, ScreenHeight, StartPicture, 0, 0);
+  // A run stopped while it waited for the GUI thread belongs to a picture the player has
+  // left: the window may already show the next one.
+  const bool stoppedBeforeStart = StopRequested();
+  if (!stoppedBeforeStart) CopyToScreen(0, 0, ScreenWidth, ScreenHeight, StartPicture, 0, 0);
   ZLOG("begin a transition show , transition effect index = %d ", EffectIndex);
-  RunEffect(*this, NoEffect ? -1 : EffectIndex);
-  Flush();
+  if (stoppedBeforeStart) {
+    stopped_ = true;
+  } else {
+    try {
+      RunEffect(*this, NoEffect ? -1 : EffectIndex);
+      Flush();
+    } catch (const std::exception& error) {
+      ZLOG("transition effect failed: %s", error.what());
+      ShowAfterFailure();
+    }
+  }
   ZLOG("end a transition show");
+}
+
+bool CTransitionEffects::StopRequested() const { return Thread != nullptr && Thread->Terminated(); }
+
+void CTransitionEffects::ShowAfterFailure() {
+  // The completion that follows tells the player the frame is fully shown, so it must be;
+  // a stopped run posts none and keeps what it drew. Neither path allocates: the failure may
+  // have been an allocation.
+  changedRects_.clear();
+  changedRegion_ = {};
+  gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  const gfx::Bitmap* frame = PixelsOf(NewPicture);
+  if (screen == nullptr) return;
+  if (frame != nullptr && !StopRequested())
+    gfx::BitBlt(*screen, Left, Top, Width, Height, *frame, 0, 0, gfx::Rop::SrcCopy);
+  if (Window != nullptr) Window->Present(screen->Bounds());
 }
 
 bool CTransitionEffects::IsTerminated() {

@@ -33,6 +33,8 @@ class CTransitionEffects {
 
   void Prepare(const TransitionRequest& request);
   // Shows the start picture, then the effect; GUI thread. The start and end lines go to the log.
+  // A run stopped before it began draws nothing; an effect that fails part-way (an allocation
+  // on a huge frame) ends with the whole frame shown.
   void Play();
 
   // Pumps the message queue once, then tells whether the run was asked to stop.
@@ -113,6 +115,11 @@ class CTransitionEffects {
   // covers both the frame and the window.
   void CopyThroughFrame(const gfx::Bitmap& source, const gfx::Region& region);
   void Wait(std::uint32_t delay);
+  // Whether the player has stopped the run; unlike IsTerminated it pumps no messages.
+  bool StopRequested() const;
+  // After an effect failed part-way: the whole frame (unless the run was stopped), and the
+  // whole window presented, since what the failed step drew is not known.
+  void ShowAfterFailure();
   // Adds a window rectangle that the current step changed.
   void Touched(const gfx::Rect& rect);
   void Touched(const gfx::Region& region);

@@ -97,4 +97,28 @@ TEST(TransitionThreadTest, StoppedRunDrawsNoFurtherStepAndPostsNoCompletion) {
   EXPECT_TRUE(st.WindowShowsCopy());
 }
 
+// The player moved on while the run still waited for the GUI thread: the run ends without
+// touching the window, which may already show the next picture, and posts nothing.
+TEST(TransitionThreadTest, RunStoppedBeforeItStartsDrawsNothing) {
+  for (int index : {-1, 0, 22}) {
+    SCOPED_TRACE(index);
+    TransitionStage st(40, 30, 40, 30);
+    st.PaintStart();
+    st.request.EffectIndex = index;
+    auto* thread = new TSlideShowThread(true, &st.request);
+    thread->FreeOnTerminate = true;
+    bool ended = false;
+    thread->OnTerminate = [&] { ended = true; };
+    thread->Resume();
+    thread->Terminate();
+    ASSERT_TRUE(st.env.backend.windows.RunUntil([&] { return ended; }, 60'000));
+    st.env.backend.windows.RunFor(10);
+    EXPECT_EQ(st.Completions(), 0);
+    EXPECT_TRUE(st.Fake().Presents().empty());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(st.Copy().GetPixel(x, y), gfx::MakePixel(0x80, 0x80, 0x80));
+    EXPECT_EQ(st.env.backend.windows.LiveThreads(), 0u);
+  }
+}
+
 }  // namespace

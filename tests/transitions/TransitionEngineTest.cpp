@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,71 @@ TEST_F(TransitionEngineTest, PrimitivesDrawOnlyInsideTheFrame) {
   EXPECT_EQ(at(12, 2), 0u);  // its source would lie past the new frame
   EXPECT_EQ(at(7, 9), TransitionStage::NewPixel(7, 9));
   EXPECT_EQ(at(8, 0), 0u);
+}
+
+// An effect that fails part-way (an allocation on a huge frame) is made here by a step that
+// throws. The run still ends with the whole frame shown on the window, as its completion
+// promises; a run the player stopped keeps what it drew.
+TEST_F(TransitionEngineTest, AnEffectThatFailsPartWayEndsWithTheWholeFrameShown) {
+  struct Case {
+    int index;
+    int failAtStep;
+    bool stopped;
+  } cases[] = {
+      {0, 1, false},     // band, in its first step
+      {64, 340, false},  // move strips
+      {95, 3, false},    // rain, composing in a picture of its own
+      {123, 2, false},   // stretch
+      {145, 5, false},   // window blind
+      {64, 340, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " at step " + std::to_string(c.failAtStep));
+    TransitionStage st(60, 40, 30, 20, 10, 12);
+    st.PaintStart();
+    st.request.EffectIndex = c.index;
+    st.request.Speed = 2;
+    st.env.EnableLog();
+    int steps = 0;
+    {
+      CFileLog log;
+      FileLog = &log;
+      auto fx = st.Engine();
+      fx->StepPause = [&](std::uint32_t) {
+        if (++steps < c.failAtStep) return;
+        if (c.stopped) st.stopper.Terminate();
+        throw std::bad_alloc();
+      };
+      EXPECT_NO_THROW(fx->Play());
+      FileLog = nullptr;
+    }
+    EXPECT_EQ(steps, c.failAtStep);
+    const std::vector<bool> shown = st.Revealed();
+    EXPECT_EQ(All(shown, true), !c.stopped);
+    EXPECT_FALSE(All(shown, false));
+    EXPECT_TRUE(st.OutsideFrameUntouched());
+    EXPECT_TRUE(st.WindowShowsCopy());
+    const std::vector<std::string> lines = st.env.LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "transition effect failed: std::bad_alloc"), lines.end());
+    EXPECT_EQ(lines.end()[-2], "end a transition show");
+  }
+}
+
+// The player stopped the run while it waited for the GUI thread; the window may already show
+// the next picture, so the run must not paint the start picture or a step over it.
+TEST_F(TransitionEngineTest, ARunStoppedBeforeItStartsDrawsNothing) {
+  for (int index : {-1, 0, 22, 64, 95, 161}) {
+    SCOPED_TRACE(index);
+    TransitionStage st(60, 40, 30, 20, 10, 12);
+    st.PaintStart();
+    st.request.EffectIndex = index;
+    st.stopper.Terminate();
+    EXPECT_EQ(PlayLogged(st), (std::vector<std::string>{BeginLine(index), "end a transition show"}));
+    EXPECT_TRUE(st.delays.empty());
+    EXPECT_TRUE(st.Fake().Presents().empty());
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) ASSERT_EQ(st.Copy().GetPixel(x, y), gfx::MakePixel(0x80, 0x80, 0x80));
+  }
 }
 
 // The selection rules as a run sees them: the list text picks the index, -1 shows at once.
