@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 
@@ -120,6 +121,44 @@ TEST_F(MediaSettingTest, ShuffledPassesShowEveryMediumOnce) {
     }
     if (count == 7) {
       EXPECT_TRUE(shuffled);
+    }
+  }
+}
+
+// The dealing of a pass written out plainly: the positions not yet dealt in a list, the k-th
+// of them taken out for every draw.
+std::vector<int> DealtPass(int count, unsigned seed) {
+  std::vector<int> left(static_cast<std::size_t>(count));
+  std::iota(left.begin(), left.end(), 0);
+  std::srand(seed);
+  std::vector<int> pass;
+  for (int i = 0; i < count; ++i) {
+    const int k = std::rand() % (count - i);
+    pass.push_back(left[static_cast<std::size_t>(k)]);
+    left.erase(left.begin() + k);
+  }
+  return pass;
+}
+
+// The walk deals its passes in exactly that order, pass after pass, however it keeps them.
+// Without a database nothing is loaded, but the walk's current position is the medium dealt.
+TEST(MediaShuffleTest, DealsEachPassInTheOrderOfTheDraws) {
+  for (int count : {1, 2, 3, 7, 64, 1000, 4099}) {
+    for (unsigned seed : {1u, 7u, 42u, 2024u}) {
+      SCOPED_TRACE("count " + std::to_string(count) + ", seed " + std::to_string(seed));
+      gSeed = seed;
+      CMediaSetting walk;
+      walk.ShuffleSeed = FixedSeed;
+      walk.Count = count;
+      const std::vector<int> expected = DealtPass(count, seed);
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> order;
+        for (int i = 0; i < count; ++i) {
+          walk.Advance(true);
+          order.push_back(walk.GetCurrent());
+        }
+        ASSERT_EQ(order, expected) << "pass " << pass;
+      }
     }
   }
 }
