@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <variant>
+#include <vector>
 
 #include "project/SQLiteDB.h"
 #include "project/SaverSettings.h"
@@ -94,6 +95,39 @@ struct ReadInto {
   void operator()(std::string C::*m) const { target.*m = row.GetString(name); }
 };
 
+// The positions 0 .. count - 1 not yet dealt in a shuffled pass, as a binary indexed tree of
+// counts: finding and removing the k-th of them costs O(log count), where a plain list would
+// move every position after it.
+class UndealtPositions {
+ public:
+  explicit UndealtPositions(int count) : tree_(static_cast<std::size_t>(count) + 1, 0) {
+    // Node i counts the positions i - lowbit(i) .. i - 1; all are there at first.
+    for (int i = 1; i <= count; ++i) tree_[Node(i)] = i & -i;
+    while (top_ <= count / 2) top_ *= 2;
+  }
+
+  // Removes the k-th (from 0) position still undealt and returns it; k < the number left.
+  int Take(int k) {
+    const int count = static_cast<int>(tree_.size()) - 1;
+    int before = 0;  // grows while the positions below it hold no more than k undealt ones
+    for (int step = top_; step > 0; step /= 2) {
+      const int next = before + step;
+      if (next <= count && tree_[Node(next)] <= k) {
+        before = next;
+        k -= tree_[Node(next)];
+      }
+    }
+    for (int i = before + 1; i <= count; i += i & -i) --tree_[Node(i)];
+    return before;
+  }
+
+ private:
+  static std::size_t Node(int i) { return static_cast<std::size_t>(i); }
+
+  std::vector<int> tree_;
+  int top_ = 1;
+};
+
 }  // namespace
 
 int SelectEffect(const std::string& list, bool random, int& position) {
@@ -161,17 +195,18 @@ void CMediaSetting::Advance(bool random) {
 int CMediaSetting::ShuffleNext(int count) {
   if (count <= 0) return 0;
   if (ShuffleBag.Count() == 0) {
-    TIntArray left;
-    for (int i = 0; i < count; ++i) left.Add(i);
+    // Each draw takes the k-th of the positions not yet dealt, in increasing order.
+    UndealtPositions left(count);
     std::srand(ShuffleSeed());
+    ShuffleBag.Items.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-      int k = std::rand() % (count - i);
-      ShuffleBag.Add(left.Get(k));
-      left.Delete(k);
+      const int k = std::rand() % (count - i);
+      ShuffleBag.Items[static_cast<std::size_t>(count - 1 - i)] = left.Take(k);
     }
   }
-  int position = ShuffleBag.Get(0);
-  ShuffleBag.Delete(0);
+  const int last = ShuffleBag.Count() - 1;
+  const int position = ShuffleBag.Get(last);
+  ShuffleBag.Delete(last);
   return position;
 }
 

@@ -38,6 +38,8 @@ class CMediaSetting {
 
   CSaverSettings* UserSettings = nullptr;
   TIntArray EffectPositions;
+  // The rest of the current shuffled pass, the next medium last, so that taking it moves
+  // nothing.
   TIntArray ShuffleBag;
   std::int32_t Count = 0;
   std::int32_t Current = -1;
