@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,11 @@ struct Backend {
     platform::Services services = backend.services();
     services.files = files.get();
     platform::Install(services);
+  }
+  ~Backend() {
+    platform::Install({});
+    files.reset();
+    rmdir(base.c_str());  // each run's folder went with it
   }
 };
 
