@@ -1,5 +1,5 @@
-// Opening a large container: the index must come from the record headers alone, so the
-// time should not grow with the blob contents.
+// Opening a container: the index must come from the record headers alone and in large
+// reads, so the time grows neither with the blob contents nor with a read per record.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +12,13 @@
 
 namespace {
 
-struct LargeContainer {
+struct Containers {
   std::filesystem::path dir;
-  std::string file;
+  std::string blobs;         // 1000 blobs, 200 MiB in all
+  std::string emptyRecords;  // 1,000,000 empty records
   platform::fake::FakeBackend backend;
 
-  LargeContainer() {
+  Containers() {
     dir = std::filesystem::temp_directory_path() / "zemra-bench-container";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "tmp");
@@ -25,29 +26,45 @@ struct LargeContainer {
     std::string runtime = (dir / "runtime").string();
     std::ofstream(runtime) << "runtime";
 
-    // 1000 blobs, 200 MiB in all.
-    pack::Project project;
+    pack::Project large;
     std::vector<std::uint8_t> blob(200u * 1024 * 1024 / 1000, 0x5a);
-    for (int i = 0; i < 1000; ++i) project.AddBlob(blob);
-    file = (dir / "large.scr").string();
-    pack::WriteScreenSaver(runtime, project, file);
+    for (int i = 0; i < 1000; ++i) large.AddBlob(blob);
+    blobs = (dir / "large.scr").string();
+    pack::WriteScreenSaver(runtime, large, blobs);
+
+    pack::Project empty;
+    empty.blobs.resize(1000000);
+    emptyRecords = (dir / "empty.scr").string();
+    pack::WriteScreenSaver(runtime, empty, emptyRecords);
 
     backend.system.tempFolder = (dir / "tmp").string() + "/";
     backend.Install();
   }
-  ~LargeContainer() { std::filesystem::remove_all(dir); }
+  ~Containers() { std::filesystem::remove_all(dir); }
 };
 
-void BM_OpenLargeContainer(benchmark::State& state) {
-  static LargeContainer container;
+Containers& Shared() {
+  static Containers containers;
+  return containers;
+}
+
+void Open(benchmark::State& state, const std::string& file) {
+  Containers& containers = Shared();
+  std::size_t count = 0;
   for (auto _ : state) {
     TScrFile scr;
-    scr.Open(container.file);
-    benchmark::DoNotOptimize(scr.Blobs.size());
-    container.backend.files->LeaveFolder(scr.ProjectFolder(), true);
+    scr.Open(file);
+    count = scr.Blobs.size();
+    benchmark::DoNotOptimize(count);
+    containers.backend.files->LeaveFolder(scr.ProjectFolder(), true);
   }
-  state.counters["blobs"] = 1000;
+  state.counters["blobs"] = static_cast<double>(count);
 }
+
+void BM_OpenLargeContainer(benchmark::State& state) { Open(state, Shared().blobs); }
 BENCHMARK(BM_OpenLargeContainer)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMillionEmptyRecords(benchmark::State& state) { Open(state, Shared().emptyRecords); }
+BENCHMARK(BM_OpenMillionEmptyRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace

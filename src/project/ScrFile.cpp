@@ -35,13 +35,40 @@ class FileSource : public ByteSource {
   std::uint64_t size_ = 0;
 };
 
-std::uint32_t ReadLength(ByteSource& source, std::uint64_t offset, const char* what) {
-  std::uint8_t bytes[4];
-  if (!source.ReadAt(offset, bytes, sizeof bytes)) {
-    throw ContainerError(std::string("cannot read the ") + what);
+// Reads the 4-byte lengths of the chain through blocks of the source. A run of small records
+// costs a few large reads instead of one read per record; a jump over a large blob costs one
+// small read, so the blob contents are not read for the index.
+class ChainReader {
+ public:
+  ChainReader(ByteSource& source, std::uint64_t end) : source_(source), end_(end) {}
+
+  // The length field at `at`; the caller keeps at + 4 <= end.
+  std::uint32_t LengthAt(std::uint64_t at) {
+    if (at < start_ || at + 4 > start_ + buffer_.size()) Fill(at);
+    return LittleEndian32(buffer_.data() + (at - start_));
   }
-  return LittleEndian32(bytes);
-}
+
+ private:
+  static constexpr std::size_t kFirstBlock = 4096;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
+  void Fill(std::uint64_t at) {
+    // Records that follow closely are read through in ever larger blocks; after a jump the
+    // blocks start small again.
+    const bool follows = at >= start_ && at < start_ + buffer_.size() + block_;
+    block_ = follows ? std::min(block_ * 2, kLargestBlock) : kFirstBlock;
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block_, end_ - at));
+    buffer_.resize(size);
+    start_ = at;
+    if (!source_.ReadAt(at, buffer_.data(), size)) throw ContainerError("cannot read the blob chain");
+  }
+
+  ByteSource& source_;
+  const std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  std::size_t block_ = kFirstBlock / 2;
+  std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace
 
@@ -72,15 +99,19 @@ ContainerLayout ReadContainerLayout(ByteSource& source) {
   if (database + 4 > trailer) throw ContainerError("the database record lies past the file");
 
   // Every record holds at least its 4-byte length, so the list never outgrows the file.
+  ChainReader chain(source, database);
   for (std::uint64_t at = first; at < database;) {
     if (at + 4 > database) throw ContainerError("a blob record overlaps the database");
-    std::uint64_t length = ReadLength(source, at, "blob chain");
+    const std::uint64_t length = chain.LengthAt(at);
     if (at + 4 + length > database) throw ContainerError("a blob runs into the database record");
     layout.Blobs.push_back({static_cast<std::uint32_t>(at + 4), static_cast<std::uint32_t>(length)});
     at += 4 + length;
   }
 
-  std::uint64_t dbLength = ReadLength(source, database, "database record");
+  std::uint8_t dbRecord[4];
+  if (!source.ReadAt(database, dbRecord, sizeof dbRecord))
+    throw ContainerError("cannot read the database record");
+  const std::uint64_t dbLength = LittleEndian32(dbRecord);
   if (dbLength == 0) throw ContainerError("the project database is empty");
   if (database + 4 + dbLength > trailer) throw ContainerError("the database runs past the file");
   layout.Database = {static_cast<std::uint32_t>(database + 4), static_cast<std::uint32_t>(dbLength)};
@@ -88,12 +119,6 @@ ContainerLayout ReadContainerLayout(ByteSource& source) {
 }
 
 std::string GetTempFolder() { return platform::Current().system->TempFolder(); }
-
-std::string TScrFile::ProjectFolder() const {
-  if (ProjectId.empty()) return {};
-  std::string base = GetTempFolder();
-  return base.empty() ? std::string() : base + ProjectId + "/";
-}
 
 void TScrFile::Open(const std::string& path) {
   auto source = std::make_unique<FileSource>(path);
@@ -107,23 +132,63 @@ void TScrFile::Open(const std::string& path) {
 void TScrFile::Open(std::unique_ptr<ByteSource> source, const std::string& name) {
   FileName = name;
   source_.reset();
+  folder_.clear();
   ContainerLayout layout = ReadContainerLayout(*source);
-
-  std::vector<std::uint8_t> database(layout.Database.Size);
-  if (!source->ReadAt(layout.Database.Offset, database.data(), database.size())) {
-    throw ContainerError("cannot read the project database");
-  }
   Blobs = std::move(layout.Blobs);
   ProjectId = layout.ProjectId;
   source_ = std::move(source);
 
-  std::string folder = ProjectFolder();
-  platform::FileSystem& files = *platform::Current().files;
-  if (folder.empty() || !files.EnterFolder(folder)) {
-    throw Exception("Cannot create the temporary folder \"" + folder + "\".");
+  EnterProjectFolder();
+  DatabasePath = folder_ + "setting.tmp";
+  if (CopyToFile(layout.Database, DatabasePath, {}) != Copy::kDone) {
+    throw ContainerError("cannot read the project database");
   }
-  DatabasePath = folder + "setting.tmp";
-  files.WriteFile(DatabasePath, database);
+}
+
+void TScrFile::EnterProjectFolder() {
+  const std::string base = GetTempFolder();
+  if (base.empty()) {
+    throw Exception("Cannot create the temporary folder of project " + ProjectId +
+                    ": no private temporary folder of this user can be had.");
+  }
+  // Each live run of the project owns what it writes: a run that finds the project's folder
+  // held by another one takes the next free "{id}.N/".
+  platform::FileSystem& files = *platform::Current().files;
+  for (int run = 1; run <= kMaxProjectFolders; ++run) {
+    const std::string folder = base + ProjectId + (run == 1 ? "" : "." + std::to_string(run)) + "/";
+    const platform::FolderEntry entry = files.EnterFolder(folder);
+    if (entry.result == platform::FolderEntry::kEntered) {
+      folder_ = folder;
+      return;
+    }
+    if (entry.result == platform::FolderEntry::kRefused) {
+      throw Exception("Cannot create the temporary folder \"" + folder + "\": " + entry.reason + ".");
+    }
+  }
+  throw Exception("Cannot create the temporary folder \"" + base + ProjectId +
+                  "/\": it and every other folder of the project are held by running instances.");
+}
+
+TScrFile::Copy TScrFile::CopyToFile(const TBlobEntry& range, const std::string& path,
+                                    const KeepGoing& keepGoing) const {
+  constexpr std::size_t kPiece = 65536;
+  auto stop = [&keepGoing] { return keepGoing && !keepGoing(); };
+  if (stop()) return Copy::kStopped;
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(range.Size, kPiece)));
+  std::unique_ptr<platform::FileWriter> file = platform::Current().files->CreateWriter(path);
+  for (std::uint64_t at = 0; at < range.Size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(range.Size - at, kPiece));
+    if (!source_->ReadAt(range.Offset + at, piece.data(), want)) {
+      // A file cut short since it was indexed: keep what was there.
+      file->Commit();
+      return Copy::kShort;
+    }
+    file->Write({piece.data(), want});
+    at += want;
+    if (at < range.Size && stop()) return Copy::kStopped;
+  }
+  file->Commit();
+  return Copy::kDone;
 }
 
 std::uint64_t TScrFile::BlobSize(int number) const {
@@ -140,18 +205,27 @@ std::size_t TScrFile::ReadBlob(int number, std::uint64_t offset, void* buffer, s
   return want;
 }
 
-bool TScrFile::GetBlob(int number, std::vector<std::uint8_t>& stream) const {
+bool TScrFile::GetBlob(int number, std::vector<std::uint8_t>& stream, std::uint64_t limit) const {
   if (number < 0 || static_cast<std::size_t>(number) >= Blobs.size()) return false;
-  constexpr std::size_t kPiece = 65536;
   const std::uint64_t size = Blobs[number].Size;
-  for (std::uint64_t at = 0; at < size;) {
-    const std::size_t before = stream.size();
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kPiece));
-    stream.resize(before + want);
-    const std::size_t got = ReadBlob(number, at, stream.data() + before, want);
-    stream.resize(before + got);
-    if (got < want) break;
-    at += got;
+  if (size > limit) return false;
+  constexpr std::size_t kPiece = 65536;
+  const std::size_t before = stream.size();
+  stream.resize(before + static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - got, kPiece));
+    const std::size_t read = ReadBlob(number, got, stream.data() + before + got, want);
+    got += read;
+    if (read < want) break;
   }
+  stream.resize(before + got);
   return true;
+}
+
+bool TScrFile::SaveBlob(int number, const std::string& path, const KeepGoing& keepGoing) const {
+  TBlobEntry range =
+      number >= 0 && static_cast<std::size_t>(number) < Blobs.size() ? Blobs[number] : TBlobEntry{};
+  if (!source_) range = {};
+  return CopyToFile(range, path, keepGoing) != Copy::kStopped;
 }

@@ -1,5 +1,11 @@
 #include "project/ZemraGlobeSettings.h"
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_map>
+
+#include "app/FileLog.h"
+#include "platform/Exception.h"
 #include "platform/Services.h"
 #include "project/Media.h"
 #include "project/SQLiteDB.h"
@@ -65,21 +71,76 @@ std::string SafeFileName(const std::string& name) {
   return base;
 }
 
+// Files of the runtime itself in the project folder, and the database's companions. ASCII
+// case is ignored, as file systems that ignore it would.
+bool IsRuntimeFile(const std::string& name) {
+  static const char* const kOwn[] = {"setting.tmp", "setting.tmp-journal", "setting.tmp-wal",
+                                     "setting.tmp-shm", "zemradsk.bmp"};
+  const std::string lower = LowerAscii(name);
+  return std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char* own) { return lower == own; });
+}
+
+struct RuntimeLibrary {
+  std::string name;
+  int blob;
+};
+
+// The rows to write, in table order, each name once with the blob of its last row. Empty
+// with `stopped` set when keepGoing asked to stop.
+std::vector<RuntimeLibrary> ListRuntimeLibraries(TSQLiteQuery& query, const KeepGoing& keepGoing,
+                                                 bool& stopped) {
+  std::vector<RuntimeLibrary> list;
+  std::unordered_map<std::string, std::size_t> byName;
+  for (std::size_t row = 0; !query.Eof; query.Next(), ++row) {
+    if (row % 1024 == 1023 && keepGoing && !keepGoing()) {
+      stopped = true;
+      return {};
+    }
+    const std::string stored = query.GetString("name");
+    const int blob = query.GetInt("libs");
+    const std::string name = SafeFileName(stored);
+    if (blob < 0 || name.empty()) continue;
+    if (IsRuntimeFile(name)) {
+      ZLOG("runtime library %s not written: the runtime's own file has that name", stored.c_str());
+      continue;
+    }
+    auto [it, added] = byName.emplace(name, list.size());
+    if (added) {
+      list.push_back({name, blob});
+    } else {
+      list[it->second].blob = blob;
+    }
+  }
+  return list;
+}
+
 }  // namespace
 
-void ExtractRuntimeLibraries(TSQLiteDB& database, const TScrFile& container) {
-  std::string folder = container.ProjectFolder();
+bool ExtractRuntimeLibraries(TSQLiteDB& database, const TScrFile& container, const KeepGoing& keepGoing) {
+  const std::string& folder = container.ProjectFolder();
   auto query = database.Query("%s", "select * from runtimelib");
-  if (!query || folder.empty()) return;
-  platform::FileSystem& files = *platform::Current().files;
-  while (!query->Eof) {
-    std::string name = SafeFileName(query->GetString("name"));
-    int blob = query->GetInt("libs");
-    if (blob >= 0 && !name.empty()) {
-      std::vector<std::uint8_t> stream;
-      container.GetBlob(blob, stream);
-      files.WriteFile(folder + name, stream);
+  if (!query || folder.empty()) return true;
+  bool stopped = false;
+  const std::vector<RuntimeLibrary> libraries = ListRuntimeLibraries(*query, keepGoing, stopped);
+  query.reset();
+  if (stopped) return false;
+
+  // Rows may name one blob many times: what the start-up writes stays within what the
+  // container holds.
+  std::uint64_t budget = container.FileSize();
+  for (const RuntimeLibrary& library : libraries) {
+    const std::uint64_t size = container.BlobSize(library.blob);
+    if (size > budget) {
+      ZLOG("runtime library %s not written: the libraries would outgrow the container", library.name.c_str());
+      continue;
     }
-    query->Next();
+    try {
+      if (!container.SaveBlob(library.blob, folder + library.name, keepGoing)) return false;
+      budget -= size;
+    } catch (const Exception& error) {
+      // Nothing in the runtime loads these files, so the show goes on without it.
+      ZLOG("runtime library %s not written: %s", library.name.c_str(), error.what());
+    }
   }
+  return true;
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "project/ScrFile.h"
+
 class TSQLiteDB;
-class TScrFile;
 
 class CZemraGlobeSettings {
  public:
@@ -59,5 +60,10 @@ class CZemraGlobeSettings {
   int banner = 0;
 };
 
-// Writes each `runtimelib` row's blob into the project folder under its name.
-void ExtractRuntimeLibraries(TSQLiteDB& database, const TScrFile& container);
+// Writes each `runtimelib` row's blob into the project folder under its name, streaming it
+// in pieces. A name written by several rows is written once, with the last row's blob; names
+// of the runtime's own files are not written; all files together stay within the size of
+// the container file. A file that cannot be written is logged and left out. `keepGoing`
+// is asked between pieces and rows: false from it ends the extraction at once (the partial
+// file removed) and the result is false.
+bool ExtractRuntimeLibraries(TSQLiteDB& database, const TScrFile& container, const KeepGoing& keepGoing = {});

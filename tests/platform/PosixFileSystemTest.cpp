@@ -11,7 +11,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::FolderEntry;
 using platform::posix::CreateFileSystem;
+
+bool Entered(platform::FileSystem& files, const std::string& folder) {
+  return files.EnterFolder(folder).result == FolderEntry::kEntered;
+}
 
 class ProjectFolderTest : public ::testing::Test {
  protected:
@@ -22,7 +27,7 @@ class ProjectFolderTest : public ::testing::Test {
 
 TEST_F(ProjectFolderTest, MadePrivateAndRemovedWithItsFiles) {
   auto files = CreateFileSystem();
-  ASSERT_TRUE(files->EnterFolder(folder));
+  ASSERT_TRUE(Entered(*files, folder));
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -34,7 +39,7 @@ TEST_F(ProjectFolderTest, MadePrivateAndRemovedWithItsFiles) {
 
 TEST_F(ProjectFolderTest, PlantedLinksAreRemovedWithoutTouchingTheirTargets) {
   auto files = CreateFileSystem();
-  ASSERT_TRUE(files->EnterFolder(folder));
+  ASSERT_TRUE(Entered(*files, folder));
   zt::WriteText(dir.File("precious.txt"), "keep me");
   fs::create_directory(dir.File("precious-dir"));
   zt::WriteText(dir.File("precious-dir/inner.txt"), "keep me too");
@@ -53,7 +58,7 @@ TEST_F(ProjectFolderTest, PlantedLinksAreRemovedWithoutTouchingTheirTargets) {
 
 TEST_F(ProjectFolderTest, SubfoldersAreNotEnteredAndKeepTheFolder) {
   auto files = CreateFileSystem();
-  ASSERT_TRUE(files->EnterFolder(folder));
+  ASSERT_TRUE(Entered(*files, folder));
   fs::create_directory(folder + "/videos");
   zt::WriteText(folder + "/videos/clip.avi", "v");
   zt::WriteText(folder + "/top.txt", "t");
@@ -62,49 +67,88 @@ TEST_F(ProjectFolderTest, SubfoldersAreNotEnteredAndKeepTheFolder) {
   EXPECT_FALSE(zt::Exists(folder + "/top.txt"));
 }
 
-TEST_F(ProjectFolderTest, FoldersThatAreNotOursPrivatelyAreRefused) {
-  auto files = CreateFileSystem();
+// A folder that cannot be used is refused with the reason, for the message and the log.
+TEST_F(ProjectFolderTest, FoldersThatCannotBeUsedAreRefusedWithTheReason) {
   fs::create_directory(dir.File("target"));
-  fs::create_directory_symlink(dir.File("target"), folder);
-  EXPECT_FALSE(files->EnterFolder(folder));
-
-  std::string open = dir.File("open");
-  fs::create_directory(open);
-  chmod(open.c_str(), 0755);
-  EXPECT_FALSE(files->EnterFolder(open));
-  EXPECT_FALSE(platform::posix::EnsurePrivateFolder(open));
+  chmod(dir.File("target").c_str(), 0700);
+  fs::create_directory_symlink(dir.File("target"), dir.File("link"));
+  fs::create_directory(dir.File("open"));
+  chmod(dir.File("open").c_str(), 0755);
+  zt::WriteText(dir.File("file"), "x");
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.File("link"), "it is a symbolic link"},
+      {dir.File("link/"), "it is a symbolic link"},
+      {dir.File("open"), "it is open to other users"},
+      {dir.File("file"), "it is not a folder"},
+      {dir.File("missing/{PROJECT}"), "No such file or directory"},
+      {dir.File("file/{PROJECT}"), "Not a directory"},
+      {dir.File(std::string(300, 'n')), "File name too long"},
+      {"", "no folder was named"},
+  };
+  for (const Case& c : cases) {
+    auto files = CreateFileSystem();
+    const FolderEntry entry = files->EnterFolder(c.path);
+    EXPECT_EQ(entry.result, FolderEntry::kRefused) << c.path;
+    EXPECT_EQ(entry.reason, c.reason) << c.path;
+  }
+  EXPECT_FALSE(platform::posix::EnsurePrivateFolder(dir.File("open")));
 }
 
-TEST_F(ProjectFolderTest, SharedByLiveRunsAndFreshAfterADeadOne) {
+TEST_F(ProjectFolderTest, HeldByOneLiveRunAtATimeAndFreshAfterADeadOne) {
   // A run that died left a file: the next run starts without it.
   fs::create_directory(folder);
   chmod(folder.c_str(), 0700);
   zt::WriteText(folder + "/stale.bin", "old");
   auto first = CreateFileSystem();
-  ASSERT_TRUE(first->EnterFolder(folder));
+  ASSERT_TRUE(Entered(*first, folder));
   EXPECT_FALSE(zt::Exists(folder + "/stale.bin"));
   first->WriteFile(folder + "/setting.tmp", std::vector<std::uint8_t>{1});
+  EXPECT_TRUE(Entered(*first, folder)) << "the holder enters again";
 
-  // A second live run shares it, and its end leaves the first run's files alone.
+  // A second live run finds it held, and leaving what it never held removes nothing.
   auto second = CreateFileSystem();
-  ASSERT_TRUE(second->EnterFolder(folder));
-  EXPECT_TRUE(zt::Exists(folder + "/setting.tmp"));
+  EXPECT_EQ(second->EnterFolder(folder).result, FolderEntry::kInUse);
   second->LeaveFolder(folder, true);
-  EXPECT_TRUE(zt::Exists(folder + "/setting.tmp"));
+  EXPECT_EQ(zt::ReadFile(folder + "/setting.tmp"), (std::vector<std::uint8_t>{1}));
 
   first->LeaveFolder(folder, true);
   EXPECT_FALSE(zt::Exists(folder));
+  ASSERT_TRUE(Entered(*second, folder));
+  second->LeaveFolder(folder, true);
 }
 
-TEST_F(ProjectFolderTest, WriteFailureThrowsWithThePath) {
+TEST_F(ProjectFolderTest, WriteFailureThrowsWithThePathAndTheReason) {
   auto files = CreateFileSystem();
   try {
     files->WriteFile(dir.File("missing/x.bin"), std::vector<std::uint8_t>{1});
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + dir.File("missing/x.bin") + "\""),
-              std::string::npos);
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + dir.File("missing/x.bin") + "\". No such file or directory");
   }
+}
+
+// A file is written in pieces; one given up before it is finished does not stay.
+TEST_F(ProjectFolderTest, FilesAreWrittenInPiecesAndUnfinishedOnesGo) {
+  auto files = CreateFileSystem();
+  ASSERT_TRUE(Entered(*files, folder));
+  const std::string path = folder + "/lib.so";
+  {
+    auto file = files->CreateWriter(path);
+    file->Write(std::vector<std::uint8_t>{1, 2});
+    file->Write(std::vector<std::uint8_t>{3});
+    file->Commit();
+  }
+  EXPECT_EQ(zt::ReadFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  {
+    auto file = files->CreateWriter(path);
+    file->Write(std::vector<std::uint8_t>{9});
+  }
+  EXPECT_FALSE(zt::Exists(path));
+  files->LeaveFolder(folder, true);
 }
 
 TEST(PrivateBase, UsesTheRuntimeFolderOrAPerUserTempFolder) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 
+#include "platform/posix/Posix.h"
+#include "project/RecordingFileSystem.h"
 #include "project/ScrFile.h"
 #include "support/TestSupport.h"
 
@@ -88,17 +92,60 @@ TEST_F(ScrFileTest, ChainWithNoBlobs) {
   EXPECT_FALSE(scr.GetBlob(0, stream));
 }
 
-// Memory that fails, and flags, any read outside its bytes.
+// Memory that fails, and flags, any read outside its bytes, and counts the reads.
 struct BoundedSource : ByteSource {
   std::vector<std::uint8_t> bytes;
+  int reads = 0;
+  std::uint64_t bytesRead = 0;
   std::uint64_t Size() const override { return bytes.size(); }
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     EXPECT_LE(offset + length, bytes.size());
     if (offset + length > bytes.size()) return false;
     std::memcpy(buffer, bytes.data() + offset, length);
+    ++reads;
+    bytesRead += length;
     return true;
   }
 };
+
+// A saver of `size` bytes that stores only a few: zeros everywhere else, as a sparse file
+// reads. Big blobs cost nothing to make.
+struct SparseSource : ByteSource {
+  std::uint64_t size = 0;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> stored;  // offset -> bytes
+  std::uint64_t Size() const override { return size; }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset > size || length > size - offset) return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::memset(out, 0, length);
+    for (const auto& [at, bytes] : stored) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (at + i >= offset && at + i < offset + length) out[at + i - offset] = bytes[i];
+      }
+    }
+    return true;
+  }
+  void Put32At(std::uint64_t at, std::uint32_t v) {
+    stored[at] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                  static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  }
+};
+
+// A container whose one blob is `blobSize` bytes of zeros, with a small database blob.
+std::unique_ptr<SparseSource> SaverWithOneBlob(std::uint32_t blobSize, const std::string& projectId) {
+  auto source = std::make_unique<SparseSource>();
+  const std::uint64_t first = 16, database = first + 4 + blobSize;
+  const std::string db = "database";
+  source->Put32At(first, blobSize);
+  source->Put32At(database, static_cast<std::uint32_t>(db.size()));
+  source->stored[database + 4] = {db.begin(), db.end()};
+  const std::uint64_t trailer = database + 4 + db.size();
+  source->Put32At(trailer, static_cast<std::uint32_t>(first));
+  source->Put32At(trailer + 4, static_cast<std::uint32_t>(database));
+  source->stored[trailer + 8] = {projectId.begin(), projectId.end()};
+  source->size = trailer + kTrailerSize;
+  return source;
+}
 
 TEST_F(ScrFileTest, EveryTruncationIsRejected) {
   BoundedSource source;
@@ -107,7 +154,8 @@ TEST_F(ScrFileTest, EveryTruncationIsRejected) {
     EXPECT_THROW(ReadContainerLayout(source), ContainerError) << "length " << length;
   }
   // The same through the file, for a sample of cuts, and no folder is made.
-  for (std::size_t length : {std::size_t{0}, std::size_t{45}, std::size_t{46}, packed.size() / 2, packed.size() - 1}) {
+  for (std::size_t length :
+       {std::size_t{0}, std::size_t{45}, std::size_t{46}, packed.size() / 2, packed.size() - 1}) {
     std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + length);
     EXPECT_THROW(OpenBytes(cut), ContainerError) << "length " << length;
   }
@@ -123,16 +171,19 @@ TEST_F(ScrFileTest, DamagedTrailersAreRejected) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
   } cases[] = {
       {"first blob past the end", [&](auto& f) { Put32(f, trailer, 0xFFFFFF00u); }},
-      {"database past the end", [&](auto& f) { Put32(f, trailer + 4, static_cast<std::uint32_t>(f.size())); }},
+      {"database past the end",
+       [&](auto& f) { Put32(f, trailer + 4, static_cast<std::uint32_t>(f.size())); }},
       {"database before the chain", [&](auto& f) { Put32(f, trailer, database + 4); }},
-      {"database record in the trailer", [&](auto& f) { Put32(f, trailer + 4, static_cast<std::uint32_t>(trailer - 2)); }},
+      {"database record in the trailer",
+       [&](auto& f) { Put32(f, trailer + 4, static_cast<std::uint32_t>(trailer - 2)); }},
       {"blob length past the database", [&](auto& f) { Put32(f, first, database); }},
       {"huge blob length", [&](auto& f) { Put32(f, first, 0xFFFFFFF0u); }},
       {"database length past the file", [&](auto& f) { Put32(f, database, 0x7FFFFFFFu); }},
       {"empty database", [&](auto& f) { Put32(f, database, 0); }},
       {"chain misses the database start", [&](auto& f) { Put32(f, trailer + 4, database - 1); }},
       {"identifier without braces", [&](auto& f) { f[trailer + 8] = 'x'; }},
-      {"identifier with a path", [&](auto& f) { std::memcpy(&f[trailer + 8], "{../../../../../../etc/passwd-000000}", 38); }},
+      {"identifier with a path",
+       [&](auto& f) { std::memcpy(&f[trailer + 8], "{../../../../../../etc/passwd-000000}", 38); }},
       {"identifier with a bad digit", [&](auto& f) { f[trailer + 12] = 'G'; }},
       {"identifier hyphen moved", [&](auto& f) { std::swap(f[trailer + 8 + 9], f[trailer + 8 + 10]); }},
   };
@@ -172,12 +223,184 @@ TEST_F(ScrFileTest, ReopenReusesTheFolderAndReplacesTheDatabase) {
   EXPECT_EQ(zt::ReadFile(second.DatabasePath), pack::BuildDatabase(project));
 }
 
+// The saver replaced on disk while it runs (an update renames a new file over it): the run
+// goes on reading the file it opened.
+TEST_F(ScrFileTest, SaverReplacedOnDiskStillReadsItsBlobs) {
+  TScrFile scr;
+  scr.Open(env.ProgramPath());
+  pack::Project other;
+  other.projectId = project.projectId;
+  other.AddBlob(Bytes(300, 9));
+  const std::string program = env.ProgramPath();
+  env.Pack(other, "Update.scr");
+  ASSERT_EQ(std::rename(env.ProgramPath().c_str(), program.c_str()), 0);
+  for (std::size_t i = 0; i < project.blobs.size(); ++i) {
+    std::vector<std::uint8_t> stream;
+    ASSERT_TRUE(scr.GetBlob(static_cast<int>(i), stream));
+    EXPECT_EQ(stream, project.blobs[i]) << "blob " << i;
+  }
+}
+
+// The chain is indexed through large reads where records follow closely, and without
+// reading the contents of large blobs.
+TEST(ChainIndex, ReadsInBlocksAndSkipsBlobContents) {
+  struct Case {
+    const char* what;
+    int blobs;
+    std::size_t blobSize;
+    int maxReads;
+    std::uint64_t maxBytesRead;  // beyond the records themselves
+  } cases[] = {
+      {"100000 empty records", 100000, 0, 24, 1u << 20},
+      {"300 blobs of 20000 bytes", 300, 20000, 300 + 4, 300 * 4096 + 8192},
+  };
+  for (const Case& c : cases) {
+    pack::Project project;
+    for (int i = 0; i < c.blobs; ++i) project.AddBlob(std::vector<std::uint8_t>(c.blobSize, 0x33));
+    const std::vector<std::uint8_t> runtime = zt::StandInRuntime();
+    BoundedSource source;
+    source.bytes = runtime;
+    const auto container = pack::BuildContainer(project, runtime.size());
+    source.bytes.insert(source.bytes.end(), container.begin(), container.end());
+    const ContainerLayout layout = ReadContainerLayout(source);
+    ASSERT_EQ(layout.Blobs.size(), static_cast<std::size_t>(c.blobs)) << c.what;
+    EXPECT_EQ(layout.Blobs.back().Size, c.blobSize) << c.what;
+    EXPECT_LE(source.reads, c.maxReads) << c.what;
+    EXPECT_LE(source.bytesRead, 4u * c.blobs + c.maxBytesRead) << c.what;
+  }
+}
+
+// Whole blobs come into memory only up to the caller's limit; a blob of 3 GB in a saver is
+// refused by default without a byte read, yet can be read by ranges and streamed to a file.
+TEST_F(ScrFileTest, WholeBlobsOnlyUpToALimit) {
+  TScrFile scr;
+  scr.Open(env.ProgramPath());
+  struct Case {
+    int blob;
+    std::uint64_t limit;
+    bool read;
+  } cases[] = {{2, 65536, true}, {2, 65535, false}, {3, 65536, false}, {1, 0, true}, {0, 10, true}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> stream = {7};
+    EXPECT_EQ(scr.GetBlob(c.blob, stream, c.limit), c.read) << c.blob << " within " << c.limit;
+    EXPECT_EQ(stream.size(), 1 + (c.read ? project.blobs[c.blob].size() : 0))
+        << c.blob << " within " << c.limit;
+  }
+}
+
+TEST_F(ScrFileTest, HugeBlobIsReadByRangesAndStreamedInPieces) {
+  const std::uint32_t kThreeGigabytes = 3000000000u;
+  auto source = SaverWithOneBlob(kThreeGigabytes, project.projectId);
+  source->stored[20 + 2999999000u] = {'e', 'n', 'd'};
+  TScrFile scr;
+  scr.Open(std::move(source), "sparse.scr");
+  ASSERT_EQ(scr.BlobSize(0), kThreeGigabytes);
+  std::vector<std::uint8_t> stream;
+  EXPECT_FALSE(scr.GetBlob(0, stream));
+  EXPECT_TRUE(stream.empty());
+  std::uint8_t tail[4] = {};
+  EXPECT_EQ(scr.ReadBlob(0, 2999999000u, tail, 4), 4u);
+  EXPECT_EQ(std::string(tail, tail + 3), "end");
+
+  // Copied to a file in pieces; a stop request ends the copy and leaves no part behind.
+  zt::RecordingFileSystem files;
+  int asked = 0;
+  const std::string copy = scr.ProjectFolder() + "huge.bin";
+  EXPECT_FALSE(scr.SaveBlob(0, copy, [&] { return ++asked < 4; }));
+  EXPECT_EQ(files.bytes, 3u * 65536);
+  EXPECT_EQ(files.largestWrite, 65536u);
+  EXPECT_FALSE(zt::Exists(copy));
+}
+
+// Two live runs of the project (the full-screen show and a preview) each write into a
+// folder of their own; the one that ends first removes only its own files.
+TEST_F(ScrFileTest, LiveRunsOfOneProjectEachOwnTheirFolder) {
+  TScrFile first;
+  first.Open(env.ProgramPath());
+  const std::string folder = env.ProjectFolder(project.projectId);
+  ASSERT_EQ(first.ProjectFolder(), folder);
+  zt::WriteText(folder + "zemradsk.bmp", "first desktop");
+  struct stat database {};
+  ASSERT_EQ(stat(first.DatabasePath.c_str(), &database), 0);
+
+  // Another process: a file system of its own.
+  auto otherFiles = platform::posix::CreateFileSystem();
+  platform::Services other = env.backend.services();
+  other.files = otherFiles.get();
+  platform::Install(other);
+  const std::string secondFolder = env.backend.system.tempFolder + project.projectId + ".2/";
+  for (int round = 0; round < 2; ++round) {
+    TScrFile second;
+    second.Open(env.ProgramPath());
+    EXPECT_EQ(second.ProjectFolder(), secondFolder);
+    EXPECT_EQ(second.DatabasePath, secondFolder + "setting.tmp");
+    EXPECT_EQ(zt::ReadFile(second.DatabasePath), pack::BuildDatabase(project));
+    otherFiles->LeaveFolder(second.ProjectFolder(), true);
+    EXPECT_FALSE(zt::Exists(secondFolder));
+  }
+  env.backend.Install();
+
+  struct stat now {};
+  ASSERT_EQ(stat(first.DatabasePath.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, database.st_ino) << "the first run's database was replaced";
+  EXPECT_EQ(now.st_mtime, database.st_mtime);
+  EXPECT_EQ(zt::ReadText(folder + "zemradsk.bmp"), "first desktop");
+  env.backend.files->LeaveFolder(first.ProjectFolder(), true);
+  EXPECT_FALSE(zt::Exists(folder));
+}
+
+// The message for a temporary folder that cannot be made names the folder and the reason.
+TEST_F(ScrFileTest, FolderThatCannotBeMadeIsNamedWithTheReason) {
+  const std::string base = env.backend.system.tempFolder;
+  struct Case {
+    const char* what;
+    std::string tempFolder;
+    std::function<void()> prepare;
+    std::string folder;
+    std::string reason;
+  } cases[] = {
+      {"a file in its place", base, [&] { zt::WriteText(base + project.projectId, "x"); },
+       base + project.projectId + "/", "it is not a folder"},
+      {"missing base folder", env.dir.File("gone/"), [] {}, env.dir.File("gone/") + project.projectId + "/",
+       "No such file or directory"},
+      {"base folder is a file", env.dir.File("Saver.scr/"), [] {},
+       env.dir.File("Saver.scr/") + project.projectId + "/", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    env.backend.system.tempFolder = c.tempFolder;
+    c.prepare();
+    TScrFile scr;
+    try {
+      scr.Open(env.ProgramPath());
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const ContainerError& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot create the temporary folder \"" + c.folder + "\": " + c.reason + ".")
+          << c.what;
+    }
+    EXPECT_EQ(scr.ProjectFolder(), "") << c.what;
+    std::remove((base + project.projectId).c_str());
+  }
+
+  env.backend.system.tempFolder = "";
+  TScrFile scr;
+  try {
+    scr.Open(env.ProgramPath());
+    ADD_FAILURE() << "opened without a temporary folder";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(project.projectId), std::string::npos) << e.what();
+  }
+}
+
 TEST(GuidForm, AcceptsOnlyTheRegistryForm) {
   EXPECT_TRUE(IsGuid("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"));
   EXPECT_TRUE(IsGuid(pack::NewProjectId()));
-  for (const char* bad : {"", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9AB",
-                          "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}x", "{0A1B2C3D/4E5F-6071-8293-A4B5C6D7E8F9}",
-                          "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F }"}) {
+  for (const char* bad :
+       {"", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9AB",
+        "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}x", "{0A1B2C3D/4E5F-6071-8293-A4B5C6D7E8F9}",
+        "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F }"}) {
     EXPECT_FALSE(IsGuid(bad)) << bad;
   }
 }

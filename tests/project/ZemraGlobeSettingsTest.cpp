@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "app/FileLog.h"
 #include "platform/Exception.h"
+#include "project/RecordingFileSystem.h"
 #include "project/SQLiteDB.h"
 #include "project/ScrFile.h"
 #include "project/ZemraGlobeSettings.h"
@@ -15,7 +20,23 @@ class ProjectSettingsTest : public ::testing::Test {
     settings.Attach(&db, &container);
   }
 
+  // Runs the extraction with the log on; the log's lines.
+  std::vector<std::string> ExtractLogged(const KeepGoing& keepGoing = {}) {
+    env.EnableLog();
+    FileLog = new CFileLog();
+    completed = ExtractRuntimeLibraries(db, container, keepGoing);
+    delete FileLog;
+    FileLog = nullptr;
+    return env.LogLines();
+  }
+
+  static bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  }
+
   zt::FakeEnvironment env;
+  bool completed = false;
   TScrFile container;
   TSQLiteDB db;
   zt::OpenedProject opened{env, container, db};
@@ -77,6 +98,119 @@ TEST_F(ProjectSettingsTest, RuntimeLibrariesAreWrittenInsideTheProjectFolder) {
   EXPECT_EQ(zt::ReadText(folder + "win.dll"), "lib");
   EXPECT_FALSE(zt::Exists(env.backend.system.tempFolder + "escape.so"));
   EXPECT_FALSE(zt::Exists(env.dir.File("escape.so")));
+}
+
+// Nothing in the runtime loads these files: one that cannot be written is logged and the
+// start-up goes on with the others.
+TEST_F(ProjectSettingsTest, LibraryThatCannotBeWrittenIsLoggedAndTheRestFollow) {
+  pack::Project project;
+  int lib = project.AddBlob({'l', 'i', 'b'});
+  const std::string tooLong(300, 'n');
+  project.tables["runtimelib"] = {
+      {{"name", std::string("first.so")}, {"libs", std::int64_t{lib}}},
+      {{"name", tooLong}, {"libs", std::int64_t{lib}}},
+      {{"name", std::string("last.so")}, {"libs", std::int64_t{lib}}},
+  };
+  Open(project);
+  const auto log = ExtractLogged();
+  EXPECT_TRUE(completed);
+  const std::string folder = container.ProjectFolder();
+  EXPECT_EQ(zt::ReadText(folder + "first.so"), "lib");
+  EXPECT_EQ(zt::ReadText(folder + "last.so"), "lib");
+  EXPECT_TRUE(Has(log, "runtime library " + tooLong + " not written: Cannot create file \"" + folder +
+                           tooLong + "\". File name too long"));
+}
+
+// Many rows naming one blob, and one name in several rows: each file is written once (the
+// last row's blob), and all of them together stay within the size of the container file.
+TEST_F(ProjectSettingsTest, LibrariesWriteEachFileOnceAndNoMoreThanTheContainerHolds) {
+  pack::Project project;
+  const std::vector<std::uint8_t> big(65536, 0xAB);
+  int bigBlob = project.AddBlob(big);
+  int one = project.AddBlob({'o', 'n', 'e'});
+  int two = project.AddBlob({'t', 'w', 'o'});
+  auto& rows = project.tables["runtimelib"];
+  rows.push_back({{"name", std::string("twice.so")}, {"libs", std::int64_t{one}}});
+  for (int i = 0; i < 200; ++i) {
+    rows.push_back({{"name", "copy" + std::to_string(i) + ".so"}, {"libs", std::int64_t{bigBlob}}});
+  }
+  rows.push_back({{"name", std::string("twice.so")}, {"libs", std::int64_t{two}}});
+  Open(project);
+  zt::RecordingFileSystem files;
+  const auto log = ExtractLogged();
+  EXPECT_TRUE(completed);
+
+  const std::string folder = container.ProjectFolder();
+  EXPECT_LE(files.bytes, container.FileSize());
+  EXPECT_EQ(container.FileSize(), zt::ReadFile(env.ProgramPath()).size());
+  for (const auto& [path, times] : files.created) EXPECT_EQ(times, 1) << path;
+  EXPECT_EQ(zt::ReadText(folder + "twice.so"), "two");
+  EXPECT_EQ(zt::ReadFile(folder + "copy0.so"), big);
+  EXPECT_FALSE(zt::Exists(folder + "copy199.so"));
+  EXPECT_TRUE(Has(log, "runtime library copy199.so not written: the libraries would outgrow the container"));
+}
+
+// A library named like the runtime's own files does not replace them.
+TEST_F(ProjectSettingsTest, LibrariesNeverReplaceTheRuntimesOwnFiles) {
+  pack::Project project;
+  int evil = project.AddBlob({'e', 'v', 'i', 'l'});
+  const char* names[] = {"setting.tmp", "setting.tmp-journal", "zemradsk.bmp", "SETTING.TMP",
+                         "sub/Zemradsk.BMP"};
+  for (const char* name : names) {
+    project.tables["runtimelib"].push_back({{"name", std::string(name)}, {"libs", std::int64_t{evil}}});
+  }
+  Open(project);
+  const std::string folder = container.ProjectFolder();
+  zt::WriteText(folder + "zemradsk.bmp", "desktop");
+  const auto log = ExtractLogged();
+  EXPECT_EQ(zt::ReadFile(container.GetDatabasePath()), pack::BuildDatabase(project));
+  EXPECT_FALSE(zt::Exists(folder + "setting.tmp-journal"));
+  EXPECT_EQ(zt::ReadText(folder + "zemradsk.bmp"), "desktop");
+  EXPECT_FALSE(zt::Exists(folder + "SETTING.TMP"));
+  for (const char* name : names) {
+    EXPECT_TRUE(Has(
+        log, std::string("runtime library ") + name + " not written: the runtime's own file has that name"))
+        << name;
+  }
+  // The database still reads.
+  settings.Load();
+}
+
+// Libraries are streamed to their files in pieces, and a stop request ends the extraction
+// within a piece, leaving no partial file.
+TEST_F(ProjectSettingsTest, LibrariesAreStreamedAndAStopEndsThemPromptly) {
+  pack::Project project;
+  std::vector<std::uint8_t> large(1 << 20);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 13);
+  int lib = project.AddBlob(large);
+  project.tables["runtimelib"] = {
+      {{"name", std::string("a.so")}, {"libs", std::int64_t{lib}}},
+      {{"name", std::string("b.so")}, {"libs", std::int64_t{lib}}},
+  };
+  Open(project);
+  const std::string folder = container.ProjectFolder();
+  {
+    zt::RecordingFileSystem files;
+    ExtractLogged();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(zt::ReadFile(folder + "a.so"), large);
+    EXPECT_EQ(files.largestWrite, 65536u);
+  }
+  struct Case {
+    int answersBeforeStop;
+    std::uint64_t maxBytes;
+  } cases[] = {{0, 0}, {1, 65536}, {3, 3 * 65536}};
+  for (const Case& c : cases) {
+    std::remove((folder + "a.so").c_str());
+    zt::RecordingFileSystem files;
+    int asked = 0;
+    ExtractLogged([&] { return asked++ < c.answersBeforeStop; });
+    EXPECT_FALSE(completed) << c.answersBeforeStop;
+    EXPECT_LE(files.bytes, c.maxBytes) << c.answersBeforeStop;
+    EXPECT_EQ(asked, c.answersBeforeStop + 1) << "asked again after the stop";
+    EXPECT_FALSE(zt::Exists(folder + "b.so")) << c.answersBeforeStop;
+    EXPECT_FALSE(zt::Exists(folder + "a.so")) << "a partial file was left, " << c.answersBeforeStop;
+  }
 }
 
 }  // namespace
