@@ -3,6 +3,7 @@
 // files written into them, and their removal. Reading files needs no service.
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -28,6 +29,11 @@ class FileSystem {
   virtual void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
 
   virtual bool FileExists(const std::string& path) = 0;
+
+  // Opens the existing regular file `path` for appending, never through a link, never
+  // creating it and never blocking. Null when it is missing or anything but a regular file.
+  // The caller owns the stream and closes it with fclose.
+  virtual std::FILE* OpenToAppend(const std::string& path) = 0;
 };
 
 }  // namespace platform
