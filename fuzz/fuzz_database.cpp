@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/Exception.h"
@@ -24,9 +25,12 @@ struct Scratch {
   Scratch() {
     char pattern[] = "/dev/shm/zemra-fuzz-db-XXXXXX";
     if (!mkdtemp(pattern)) __builtin_trap();
-    path = std::string(pattern) + "/setting.tmp";
+    folder = pattern;
+    path = folder + "/setting.tmp";
     backend.Install();
   }
+  ~Scratch() { std::filesystem::remove_all(folder); }
+  std::string folder;
   std::string path;
   platform::fake::FakeBackend backend;
 };

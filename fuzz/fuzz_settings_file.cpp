@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,7 @@ struct Scratch {
     services.settings = store.get();
     platform::Install(services);
   }
+  ~Scratch() { std::filesystem::remove_all(root); }
   std::string root;
   std::string file;
   platform::fake::FakeBackend backend;
