@@ -44,6 +44,7 @@ class CheckedFiles : public platform::FileSystem {
   platform::FolderEntry EnterFolder(const std::string& path) override { return real_.EnterFolder(path); }
   void LeaveFolder(const std::string& path, bool remove) override { real_.LeaveFolder(path, remove); }
   bool FileExists(const std::string& path) override { return real_.FileExists(path); }
+  std::FILE* OpenToAppend(const std::string& path) override { return real_.OpenToAppend(path); }
   std::unique_ptr<platform::FileWriter> CreateWriter(const std::string& path) override {
     const std::string name = path.substr(folder.size());
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0 || name.empty() ||

@@ -13,7 +13,7 @@ CFileLog* FileLog = nullptr;
 namespace {
 // Lines end in CR LF on every platform, so support sees the same file everywhere.
 constexpr const char* kLineEnd = "\r\n";
-}
+}  // namespace
 
 CFileLog::CFileLog() {
   const platform::Services& services = platform::Current();
@@ -22,9 +22,10 @@ CFileLog::CFileLog() {
   size_t slash = path.find_last_of('/');
   if (path.empty() || slash == std::string::npos) return;
   path = path.substr(0, slash + 1) + "zemra.log";
-  // Only an existing file turns logging on; the log is never created here.
-  if (!services.files || !services.files->FileExists(path)) return;
-  File = std::fopen(path.c_str(), "ab");
+  // Only an existing regular file turns logging on; the log is never created here, and a
+  // link in its place is not followed: it could lead the writes into any file of the user.
+  if (!services.files) return;
+  File = services.files->OpenToAppend(path);
   if (!File) return;
   WriteLine("----------------------------Begin-----------------------------");
 }

@@ -3,6 +3,7 @@
 // files written into them, and their removal. Reading files needs no service.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,6 +60,11 @@ class FileSystem {
     file->Write(bytes);
     file->Commit();
   }
+
+  // Opens the existing regular file `path` for appending, never through a link, never
+  // creating it and never blocking. Null when it is missing or anything but a regular file.
+  // The caller owns the stream and closes it with fclose.
+  virtual std::FILE* OpenToAppend(const std::string& path) = 0;
 };
 
 }  // namespace platform

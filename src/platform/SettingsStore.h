@@ -24,7 +24,8 @@ class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
 
-  // All values of a key; nullopt when the key does not exist or cannot be read.
+  // All values of a key; nullopt when the key does not exist or cannot be read. Never blocks:
+  // stored keys are outside input, and whatever is not a sound, small key reads as absent.
   virtual std::optional<SettingsValues> ReadKey(const std::string& key) = 0;
 
   // Creates the key if needed and sets `values`, keeping the key's other values. The key is

@@ -13,6 +13,29 @@ namespace {
 
 constexpr std::size_t kInitialBuffer = 204800;
 
+// The tables the runtime reads. Each must be a plain table: a view or a virtual table makes
+// its rows when they are read, so a small file could describe endless or enormous ones.
+constexpr const char* kProjectTables[] = {"project", "runtimelib", "dbver",     "media",
+                                          "setting", "accfile",    "backimage", "music"};
+
+// What one step may cost. The instruction budget keeps the bound the same on every machine;
+// the wall time catches single instructions that are slow on large values.
+constexpr int kProgressPeriod = 1000;               // instructions between two checks
+constexpr std::uint32_t kMaxProgressTicks = 10000;  // so 10 million instructions
+constexpr auto kMaxStepTime = std::chrono::seconds(2);
+
+struct Limit {
+  int id;
+  int value;
+};
+// Far above anything a project holds (its longest texts are effect lists and captions, its
+// statements are short), far below what would hurt.
+constexpr Limit kLimits[] = {
+    {SQLITE_LIMIT_LENGTH, 1 << 20}, {SQLITE_LIMIT_SQL_LENGTH, 1 << 20},
+    {SQLITE_LIMIT_EXPR_DEPTH, 100}, {SQLITE_LIMIT_VDBE_OP, 100000},
+    {SQLITE_LIMIT_ATTACHED, 0},     {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1024},
+};
+
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -24,7 +47,7 @@ std::string Lower(std::string text) {
 TSQLiteQuery::~TSQLiteQuery() { sqlite3_finalize(Statement); }
 
 void TSQLiteQuery::Next() {
-  int rc = sqlite3_step(Statement);
+  int rc = Owner->Step(Statement);
   if (rc == SQLITE_DONE) {
     Eof = true;
   } else if (rc == SQLITE_ROW) {
@@ -62,26 +85,84 @@ TSQLiteDB::~TSQLiteDB() { Close(); }
 
 bool TSQLiteDB::Open(const std::string& path) {
   if (Handle) return true;
-  sqlite3* db = nullptr;
   // The file was extracted from outside input: read it only, with the engine's defences on.
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    rc = sqlite3_exec(db, "PRAGMA mmap_size=0; PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
+    sqlite3_db_config(Handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(Handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(Handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    for (const Limit& limit : kLimits) sqlite3_limit(Handle, limit.id, limit.value);
+    // The runtime uses no virtual table, so none may be reached through this connection.
+    sqlite3_drop_modules(Handle, nullptr);
+    sqlite3_progress_handler(Handle, kProgressPeriod, &TSQLiteDB::OnProgress, this);
+    StartBound();
+    // Check constraints are the writer's business; reading never needs them evaluated.
+    rc = sqlite3_exec(Handle,
+                      "PRAGMA mmap_size=0; PRAGMA cell_size_check=ON; PRAGMA ignore_check_constraints=ON;",
+                      nullptr, nullptr, nullptr);
   }
-  // Opening is lazy: reading the schema is what tells a database from other bytes.
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  bool sound = rc == SQLITE_OK;
+  if (!sound) LastError = Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(rc);
+  try {
+    sound = sound && CheckProjectTables();
+  } catch (const Exception& error) {
+    LastError = error.what();
+    sound = false;
   }
+  if (!sound) {
+    sqlite3_close(Handle);
+    Handle = nullptr;
+  }
+  return sound;
+}
+
+// Opening is lazy: reading the schema here is also what tells a database from other bytes.
+bool TSQLiteDB::CheckProjectTables() {
+  for (const char* table : kProjectTables) {
+    auto kind = QueryBound(
+        "select type from sqlite_schema where name = ? collate nocase and type in ('table', 'view')",
+        {table});
+    if (!kind) return false;
+    // A missing table is no error: its readers keep their defaults.
+    const bool exists = !kind->Eof;
+    for (; !kind->Eof; kind->Next()) {
+      if (kind->GetString("type") != "table") {
+        LastError = std::string(table) + " is a view, not a table";
+        return false;
+      }
+    }
+    if (exists && !CheckPlainTable(table)) return false;
+  }
+  return true;
+}
+
+bool TSQLiteDB::CheckPlainTable(const char* table) {
+  // A virtual table cannot even be prepared, since its module was dropped.
+  sqlite3_stmt* probe = nullptr;
+  const std::string sql = std::string("select * from main.") + table;
+  StartBound();
+  const int rc = sqlite3_prepare_v2(Handle, sql.c_str(), -1, &probe, nullptr);
+  sqlite3_finalize(probe);
   if (rc != SQLITE_OK) {
-    LastError = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
+    LastError = std::string(table) + " cannot be read: " + sqlite3_errmsg(Handle);
     return false;
   }
-  Handle = db;
+  // Virtual generated columns are computed on every read, like a view.
+  auto computed = QueryBound("select count(*) as n from pragma_table_xinfo(?) where hidden = 2", {table});
+  if (!computed) return false;
+  if (computed->GetInt("n") != 0) {
+    LastError = std::string(table) + " has computed columns";
+    return false;
+  }
+  // A damaged tree can lead to the same pages again and again: count(*) over a few kilobytes
+  // would never end. The quick check visits each page once and finds that.
+  auto check = Query("pragma quick_check(%s)", table);
+  if (!check) return false;
+  const std::string verdict = check->Eof ? "" : check->GetString("quick_check");
+  if (verdict != "ok") {
+    LastError = std::string(table) + " is damaged: " + verdict;
+    return false;
+  }
   return true;
 }
 
@@ -117,9 +198,10 @@ std::unique_ptr<TSQLiteQuery> TSQLiteDB::QueryBound(const std::string& sql,
   return Prepare(sql.c_str(), params);
 }
 
-std::unique_ptr<TSQLiteQuery> TSQLiteDB::Prepare(const char* sql,
-                                                 const std::vector<std::string>& params) {
+std::unique_ptr<TSQLiteQuery> TSQLiteDB::Prepare(const char* sql, const std::vector<std::string>& params) {
   sqlite3_stmt* statement = nullptr;
+  // Preparing may load the schema, which runs statements too.
+  StartBound();
   if (sqlite3_prepare_v2(Handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
     char* message = sqlite3_mprintf("SQL:%s , error:%s", sql, sqlite3_errmsg(Handle));
     LastError = message ? message : "";
@@ -132,7 +214,7 @@ std::unique_ptr<TSQLiteQuery> TSQLiteDB::Prepare(const char* sql,
     sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(),
                       static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
   }
-  int rc = sqlite3_step(statement);
+  int rc = Step(statement);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     LastError = sqlite3_errmsg(Handle);
     return nullptr;
@@ -144,6 +226,21 @@ std::unique_ptr<TSQLiteQuery> TSQLiteDB::Prepare(const char* sql,
     query->Columns.push_back(Lower(name ? name : ""));
   }
   return query;
+}
+
+int TSQLiteDB::Step(sqlite3_stmt* statement) {
+  StartBound();
+  return sqlite3_step(statement);
+}
+
+void TSQLiteDB::StartBound() {
+  ProgressTicks = 0;
+  Deadline = std::chrono::steady_clock::now() + kMaxStepTime;
+}
+
+int TSQLiteDB::OnProgress(void* self) {
+  auto* db = static_cast<TSQLiteDB*>(self);
+  return ++db->ProgressTicks > kMaxProgressTicks || std::chrono::steady_clock::now() > db->Deadline;
 }
 
 std::string SqlQuote(const std::string& text) {

@@ -2,6 +2,7 @@
 // A read-only connection to the project database and its forward-only query results,
 // whose columns are read by name.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,7 +41,8 @@ class TSQLiteDB {
   TSQLiteDB& operator=(const TSQLiteDB&) = delete;
 
   // Opens the file read-only and defensively; false (with LastError) when it cannot be
-  // opened or is not a database. True at once when already open.
+  // opened, is not a database, or holds a project table that is not a plain, sound table.
+  // True at once when already open.
   bool Open(const std::string& path);
   void Close();
 
@@ -56,8 +58,19 @@ class TSQLiteDB {
   std::int32_t SqlBufferSize = 0;
   std::string LastError;
 
+  // Steps `statement` within the bound every step of this connection gets; a step that runs
+  // past it ends with SQLITE_INTERRUPT.
+  int Step(sqlite3_stmt* statement);
+
  private:
   std::unique_ptr<TSQLiteQuery> Prepare(const char* sql, const std::vector<std::string>& params);
+  bool CheckProjectTables();
+  bool CheckPlainTable(const char* table);
+  void StartBound();
+  static int OnProgress(void* self);
+
+  std::uint32_t ProgressTicks = 0;
+  std::chrono::steady_clock::time_point Deadline;
 };
 
 // `text` as an SQL string literal, quotes doubled.

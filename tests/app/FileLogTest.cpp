@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "app/FileLog.h"
@@ -66,6 +69,28 @@ TEST_F(FileLogTest, LongMessagesAreKeptWholeAndTheLogAppends) {
   std::string text = zt::ReadText(LogPath());
   EXPECT_EQ(text.rfind("earlier\r\n", 0), 0u);
   EXPECT_NE(text.find(longText + "!\r\n"), std::string::npos);
+}
+
+TEST_F(FileLogTest, OnlyARegularFileInItsOwnNameIsWritten) {
+  const std::string other = env.dir.File("other.txt");
+  zt::WriteText(other, "someone else's\n");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link to another file", [&] { symlink(other.c_str(), LogPath().c_str()); }},
+      {"a FIFO", [&] { mkfifo(LogPath().c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    unlink(LogPath().c_str());
+    c.make();
+    {
+      CFileLog log;
+      EXPECT_FALSE(log.IsOpen()) << c.what;
+      log.Print("hello");
+    }
+    EXPECT_EQ(zt::ReadText(other), "someone else's\n") << c.what;
+  }
 }
 
 }  // namespace

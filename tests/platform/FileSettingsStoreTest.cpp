@@ -1,6 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "platform/posix/Posix.h"
 #include "support/TestSupport.h"
@@ -47,7 +56,8 @@ TEST(FileSettingsStore, KeepsEveryValueByteForByte) {
 TEST(FileSettingsStore, KeysCannotNameAPlaceOutsideTheRoot) {
   zt::TempDir dir;
   auto store = platform::posix::CreateFileSettingsStore(dir.File("root"));
-  for (const char* key : {"Software\\..\\..\\evil", "Software\\a/b", "", "Software\\\\x", "..", "Software\\."}) {
+  for (const char* key :
+       {"Software\\..\\..\\evil", "Software\\a/b", "", "Software\\\\x", "..", "Software\\."}) {
     EXPECT_NE(store->WriteKey(key, {{"v", {ValueType::Dword, {1, 0, 0, 0}}}}), 0) << key;
     EXPECT_FALSE(store->ReadKey(key).has_value()) << key;
   }
@@ -64,6 +74,118 @@ TEST(FileSettingsStore, DamagedLinesAreSkipped) {
   EXPECT_EQ(read->size(), 2u);
   EXPECT_EQ(read->at("b").data, (std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(read->at("c").data, (std::vector<std::uint8_t>{10, 0, 0, 0}));
+}
+
+const std::string kValidKeyText = "\"data\"=hex:01,00,00,00\n\"screenmode\"=dword:00000002\n";
+
+// Puts at `path` a FIFO that a writer fills with a valid key and then closes, so a reader
+// that opened it would get a complete key, after waiting for the writer.
+class FilledFifo {
+ public:
+  explicit FilledFifo(const std::string& path) : path_(path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    writer_ = std::thread([path] {
+      // Blocks until some reader opens the FIFO; a reader gone by then gets nothing.
+      int fd = open(path.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      ssize_t written = write(fd, kValidKeyText.data(), kValidKeyText.size());
+      (void)written;
+      close(fd);
+    });
+  }
+  ~FilledFifo() {
+    // Lets a writer still waiting for a reader finish.
+    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    writer_.join();
+    if (fd >= 0) close(fd);
+  }
+
+ private:
+  std::string path_;
+  std::thread writer_;
+};
+
+TEST(FileSettingsStore, OnlySmallRegularFilesAreRead) {
+  // A writer facing a reader that left must see an error, not end the process.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  zt::TempDir dir;
+  auto store = platform::posix::CreateFileSettingsStore(dir.Path());
+  zt::WriteText(dir.File("valid.txt"), kValidKeyText);
+  std::string padded = kValidKeyText;
+  while (padded.size() <= 64 * 1024) padded += "; padding that keeps the key valid\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a link to a valid key",
+       [&](const std::string& p) { symlink(dir.File("valid.txt").c_str(), p.c_str()); }},
+      {"a link to an endless device", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }},
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }},
+      {"a valid key over the size cap", [&](const std::string& p) { zt::WriteText(p, padded); }},
+  };
+  for (const Case& c : cases) {
+    const std::string key = "K" + std::to_string(&c - cases);
+    c.make(dir.File(key + ".reg"));
+    ASSERT_FALSE(store->ReadKey(key).has_value()) << c.what;
+  }
+  {
+    FilledFifo fifo(dir.File("Fifo.reg"));
+    EXPECT_FALSE(store->ReadKey("Fifo").has_value()) << "a FIFO";
+  }
+  // The same text in a plain file of its own is read.
+  zt::WriteText(dir.File("Plain.reg"), kValidKeyText);
+  auto plain = store->ReadKey("Plain");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->at("screenmode").data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST(FileSettingsStore, AnEmptyRootHoldsNothing) {
+  auto store = platform::posix::CreateFileSettingsStore("");
+  EXPECT_NE(store->WriteKey(kKey, {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
+  EXPECT_FALSE(store->ReadKey(kKey).has_value());
+  EXPECT_FALSE(zt::Exists("/Software/Lumbrek"));
+}
+
+// Sets an environment variable for the life of the object; null unsets it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(FileSettingsStore, ConfigHomeIsTheUsersOwn) {
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string fromPasswd = std::string(user->pw_dir) + "/.config";
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"/x/config", "/h", "/x/config"},
+      {nullptr, "/h", "/h/.config"},
+      {"relative/config", nullptr, fromPasswd},
+      {nullptr, nullptr, fromPasswd},
+      {"", "", fromPasswd},
+      {nullptr, "relative", fromPasswd},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(platform::posix::ConfigHome(), c.expected)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
 }
 
 }  // namespace

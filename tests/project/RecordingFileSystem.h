@@ -29,6 +29,7 @@ class RecordingFileSystem : public platform::FileSystem {
   platform::FolderEntry EnterFolder(const std::string& path) override { return real_.EnterFolder(path); }
   void LeaveFolder(const std::string& path, bool remove) override { real_.LeaveFolder(path, remove); }
   bool FileExists(const std::string& path) override { return real_.FileExists(path); }
+  std::FILE* OpenToAppend(const std::string& path) override { return real_.OpenToAppend(path); }
   std::unique_ptr<platform::FileWriter> CreateWriter(const std::string& path) override {
     auto file = real_.CreateWriter(path);
     ++created[path];

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "platform/posix/Posix.h"
@@ -130,6 +129,37 @@ SettingsValues Parse(std::istream& in) {
   return values;
 }
 
+// A key file holds a 72-byte record, an effect list of a few hundred bytes and a number;
+// written out as hex that stays well under this.
+constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
+
+// The text of the key file at `path`, or nullopt when it is not a regular file of ours to
+// read: a link, a FIFO, a device or a folder counts as absent, and so does a file over the
+// cap. Nothing here can block or read without end.
+std::optional<std::string> ReadKeyFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> text;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) <= kMaxKeyFileSize) {
+    std::string buffer(kMaxKeyFileSize + 1, '\0');
+    size_t done = 0;
+    ssize_t n = 1;
+    while (done < buffer.size() && n > 0) {
+      n = read(fd, buffer.data() + done, buffer.size() - done);
+      if (n < 0 && errno == EINTR)
+        n = 1;
+      else if (n > 0)
+        done += static_cast<size_t>(n);
+    }
+    // A read error, or a file that grew past the cap while we read, leaves it absent.
+    if (n >= 0 && done <= kMaxKeyFileSize) text = buffer.substr(0, done);
+  }
+  close(fd);
+  return text;
+}
+
 class FileSettingsStore : public SettingsStore {
  public:
   explicit FileSettingsStore(std::string root) : root_(std::move(root)) {}
@@ -137,14 +167,16 @@ class FileSettingsStore : public SettingsStore {
   std::optional<SettingsValues> ReadKey(const std::string& key) override {
     std::string path = KeyFile(key);
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    std::optional<std::string> text = ReadKeyFile(path);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     return Parse(in);
   }
 
   int WriteKey(const std::string& key, const SettingsValues& values) override {
     std::vector<std::string> parts = KeyParts(key);
     if (parts.empty()) return EINVAL;
+    if (root_.empty()) return ENOENT;
     std::string folder = root_;
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -183,7 +215,8 @@ class FileSettingsStore : public SettingsStore {
  private:
   std::string KeyFile(const std::string& key) const {
     std::vector<std::string> parts = KeyParts(key);
-    if (parts.empty()) return {};
+    // Without a home for the settings there are none: never a folder of the system's.
+    if (parts.empty() || root_.empty()) return {};
     std::string path = root_;
     for (const std::string& part : parts) path += "/" + part;
     return path + ".reg";

@@ -1,6 +1,7 @@
 #include "platform/posix/Posix.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace platform::posix {
 
@@ -22,8 +24,8 @@ std::string ProgramPath() {
 std::uint32_t TickCount() {
   timespec ts{};
   clock_gettime(CLOCK_BOOTTIME, &ts);
-  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                     static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  std::uint64_t ms =
+      static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
 }
 
@@ -86,10 +88,37 @@ std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std:
   return std::make_unique<FlockLock>(fd);
 }
 
+namespace {
+
+// The home folder the password database gives this user; empty when it has none.
+std::string HomeFromPasswordDatabase() {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 4096);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
+  }
+}
+
+}  // namespace
+
 std::string ConfigHome() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config";
+  std::string home;
+  if (const char* variable = std::getenv("HOME"); variable && *variable == '/') {
+    home = variable;
+  } else {
+    // Never a shared folder such as /tmp in its place: others could plant or read the settings.
+    home = HomeFromPasswordDatabase();
+  }
+  return home.empty() ? std::string() : home + "/.config";
 }
 
 }  // namespace platform::posix

@@ -28,10 +28,13 @@ std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std:
 
 std::unique_ptr<FileSystem> CreateFileSystem();
 
-// A settings file per key under `root`, mirroring the key path.
+// A settings file per key under `root`, mirroring the key path. Only regular files are read,
+// never through a link and never more than a few kilobytes; anything else counts as absent.
+// An empty root holds no keys and takes no writes.
 std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& root);
 
-// $XDG_CONFIG_HOME, else ~/.config.
+// $XDG_CONFIG_HOME, else ~/.config, with ~ from $HOME or else from the password database.
+// Empty when the user has no home: then there is no settings folder at all.
 std::string ConfigHome();
 
 }  // namespace platform::posix

@@ -175,6 +175,16 @@ class PosixFileSystem : public FileSystem {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  std::FILE* OpenToAppend(const std::string& path) override {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "ab");
+    if (!file) close(fd);
+    return file;
+  }
+
  private:
   std::mutex mutex_;
   std::map<std::string, int> held_;
