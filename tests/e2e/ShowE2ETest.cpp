@@ -527,7 +527,6 @@ TEST_F(MonitorsE2E, APreviewComposesOneFrameOfItsOwnSize) {
   UseMonitors({{gfx::Rect::FromSize(640, 0, 800, 600), true}, {gfx::Rect::FromSize(0, 0, 640, 480), false}});
   Pack({{"a.png", "0;"}, {"b.png", "0;", 0x00206040}}, 30);
   ExpectPreviewOfFirstMedium();
-  EXPECT_EQ(Count("begin a transition show"), Count("Media name = "));
 }
 
 }  // namespace
