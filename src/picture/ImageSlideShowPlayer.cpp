@@ -72,12 +72,10 @@ void TfImageSlideShowPlayer::FormCreate() {
   Window().SetBounds({0, 0, client.Width(), client.Height()});
   StartPicture.Create(client.Width(), client.Height(), gfx::kBlack);
   ScreenCopy.Create(client.Width(), client.Height(), gfx::kBlack);
-  if (userSettings_->ShowOnScreen == 0 && MonitorCount() > 1) {
-    std::int32_t left = 0, top = 0, width = 0, height = 0;
-    GetScreenRect(1, left, top, width, height);
-    Monitor1Picture.Create(width, height, gfx::kBlack);
-    GetScreenRect(2, left, top, width, height);
-    Monitor2Picture.Create(width, height, gfx::kBlack);
+  if (startMode_ != smPreview && userSettings_->ShowOnScreen == 0 && MonitorCount() > 1) {
+    const gfx::Rect monitor1 = MonitorInForm(1), monitor2 = MonitorInForm(2);
+    Monitor1Picture.Create(monitor1.Width(), monitor1.Height(), gfx::kBlack);
+    Monitor2Picture.Create(monitor2.Width(), monitor2.Height(), gfx::kBlack);
   }
   // ScreenCopy is never re-created, so the window may show its pixels for good.
   Window().SetSurface(ScreenCopy.Bitmap ? &ScreenCopy.Bitmap->Pixels : nullptr);
@@ -100,7 +98,7 @@ void TfImageSlideShowPlayer::FormDestroy() {
 
 void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
   settings_ = settings;
-  if (ComposesPerMonitor(userSettings_->ShowOnScreen, userSettings_->ScreenMode)) {
+  if (ComposesPerMonitor(startMode_, userSettings_->ShowOnScreen, userSettings_->ScreenMode)) {
     ComposeDual();
   } else {
     ComposeSingle();
@@ -143,15 +141,12 @@ TfImageSlideShowPlayer::TPlacement TfImageSlideShowPlayer::Fit(const CComPicture
         ZLOG("neww=%d , newh=%d , imgw=%d , imgh=%d , framew=%d , frameh=%d", p.dw, p.dh, iw, ih, fw, fh);
       break;
     case kCropToFrame:
-      if (fw < iw || fh < ih) {
-        FitInside(p.sw, p.sh, iw, ih, fw, fh);
-      } else {
-        CropToAspect(p.sw, p.sh, iw, ih, fw, fh);
-        // A frame wider (or taller) than the picture's shape would take the crop past the
-        // picture's edge and leave a strip of background; take the largest frame-shaped part
-        // inside the picture instead.
-        if (p.sw > iw || p.sh > ih) FitInside(p.sw, p.sh, fw, fh, iw, ih);
-      }
+      // The largest frame-shaped part of the picture, from its top-left corner, fills the
+      // frame, so the picture keeps its proportions whatever its size. A frame wider (or
+      // taller) than the picture's shape would take the crop past the picture's edge and
+      // leave a strip of background; the part then spans the picture's whole width (height).
+      CropToAspect(p.sw, p.sh, iw, ih, fw, fh);
+      if (p.sw > iw || p.sh > ih) FitInside(p.sw, p.sh, fw, fh, iw, ih);
       p.dw = fw;
       p.dh = fh;
       break;
@@ -226,7 +221,13 @@ void TfImageSlideShowPlayer::ComposeSingle() {
   if (mode == kWholeFrame || !decoded) {
     ScreenCopy.DrawToPicture(StartPicture, 0, 0, gfx::Rop::SrcCopy);
     Recreate(NewPicture, StartPicture.Width(), StartPicture.Height());
-    ComposeFrame(NewPicture, picture, p);
+    if (mode == kPictureOverNewBackground) {
+      // The new background and captions are on screen already; painting them again would
+      // make new random choices and the screen would jump to another background.
+      StartPicture.DrawToPicture(NewPicture, 0, 0, gfx::Rop::SrcCopy);
+    } else {
+      ComposeFrame(NewPicture, picture, p);
+    }
     x = 0;
     y = 0;
   } else {
@@ -259,36 +260,38 @@ void TfImageSlideShowPlayer::ComposeDual() {
   StartTransition(0, 0);
 }
 
-void TfImageSlideShowPlayer::ComposeMonitor(int n) {
+gfx::Rect TfImageSlideShowPlayer::MonitorInForm(int n) const {
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   GetScreenRect(n, left, top, width, height);
+  const gfx::Rect form = parent_->Window().Bounds();
+  return gfx::Rect::FromSize(left - form.left, top - form.top, width, height);
+}
+
+void TfImageSlideShowPlayer::ComposeMonitor(int n) {
+  const gfx::Rect area = MonitorInForm(n);
   CComPicture picture;
   Decode(picture, false);
-  const TPlacement p = Fit(picture, width, height, false);
+  const TPlacement p = picture.Bitmap ? Fit(picture, area.Width(), area.Height(), false) : TPlacement{};
 
   CComPicture& monitor = n == 1 ? Monitor1Picture : Monitor2Picture;
-  const std::int32_t monitorWidth = monitor.Width(), monitorHeight = monitor.Height();
-  Recreate(monitor, monitorWidth, monitorHeight);
+  Recreate(monitor, area.Width(), area.Height());
   ComposeFrame(monitor, picture, p);
-  if (n == 1) {
-    Recreate(NewPicture, StartPicture.Width(), StartPicture.Height());
-    monitor.DrawToPicture(NewPicture, 0, 0, gfx::Rop::SrcCopy);
-  } else {
-    monitor.DrawToPicture(NewPicture, left, top, gfx::Rop::SrcCopy);
-  }
+  if (n == 1) Recreate(NewPicture, StartPicture.Width(), StartPicture.Height());
+  monitor.DrawToPicture(NewPicture, area.left, area.top, gfx::Rop::SrcCopy);
 }
 
 void TfImageSlideShowPlayer::CloneToMonitor2() {
-  if (!NewPicture.DC) return;
-  std::int32_t left = 0, top = 0, w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-  GetScreenRect(1, left, top, w1, h1);
-  GetScreenRect(2, left, top, w2, h2);
-  const std::int32_t a = (h2 - h1) / 2;
-  if (w2 < w1) {
-    NewPicture.DC->BitBlt(w1, a, w2, h1, *NewPicture.DC, (w1 - w2) / 2, 0, gfx::Rop::SrcCopy);
-  } else {
-    NewPicture.DC->BitBlt((w2 - w1) / 2 + w1, a, w1, h1, *NewPicture.DC, 0, 0, gfx::Rop::SrcCopy);
-  }
+  if (!NewPicture.DC || !Monitor1Picture.DC) return;
+  const gfx::Rect monitor1 = MonitorInForm(1), monitor2 = MonitorInForm(2);
+  // Monitor 1's frame centred on monitor 2, only its middle part when monitor 2 is smaller;
+  // nothing of it lands outside monitor 2, where it could cover monitor 1's own frame.
+  const std::int32_t x = monitor2.left + (monitor2.Width() - monitor1.Width()) / 2;
+  const std::int32_t y = monitor2.top + (monitor2.Height() - monitor1.Height()) / 2;
+  const gfx::Rect target =
+      gfx::Rect::FromSize(x, y, monitor1.Width(), monitor1.Height()).Intersected(monitor2);
+  if (target.IsEmpty()) return;
+  NewPicture.DC->BitBlt(target.left, target.top, target.Width(), target.Height(), *Monitor1Picture.DC,
+                        target.left - x, target.top - y, gfx::Rop::SrcCopy);
 }
 
 // ---- Transition runs ----

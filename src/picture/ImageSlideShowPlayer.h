@@ -20,8 +20,8 @@ class CZemraGlobeSettings;
 
 class TfImageSlideShowPlayer : public TForm {
  public:
-  TfImageSlideShowPlayer(TForm* parent, TStartMode startMode, CMedia* media, CZemraGlobeSettings* projectSettings,
-                         CSaverSettings* userSettings);
+  TfImageSlideShowPlayer(TForm* parent, TStartMode startMode, CMedia* media,
+                         CZemraGlobeSettings* projectSettings, CSaverSettings* userSettings);
   ~TfImageSlideShowPlayer() override;
 
   // Composes the medium `settings` holds and starts its transition. Throws Exception when a
@@ -58,6 +58,9 @@ class TfImageSlideShowPlayer : public TForm {
   void FormDestroy();
   void ComposeSingle();
   void ComposeDual();
+  // Monitor n's rectangle in the form's coordinates: the form may start left of or above
+  // the primary monitor, and monitor 2 may lie anywhere around monitor 1.
+  gfx::Rect MonitorInForm(int n) const;
   void ComposeMonitor(int n);
   void CloneToMonitor2();
   void StartTransition(std::int32_t x, std::int32_t y);

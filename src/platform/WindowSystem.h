@@ -70,8 +70,8 @@ class Window {
 };
 
 struct WindowOptions {
-  Window* parent = nullptr;          // a child of one of our windows
-  std::uint32_t foreignParent = 0;   // a child of another program's window (preview), by id
+  Window* parent = nullptr;         // a child of one of our windows
+  std::uint32_t foreignParent = 0;  // a child of another program's window (preview), by id
 };
 
 class Timer {
@@ -118,7 +118,8 @@ class WindowSystem {
   // ANY THREAD: queues `task` to run on the GUI thread inside the message loop.
   virtual void RunOnGuiThread(std::function<void()> task) = 0;
 
-  // The mouse cursor, in screen coordinates.
+  // The mouse cursor, in screen coordinates: the display's, with the primary monitor's
+  // top-left corner at (0, 0) (Display.h).
   virtual gfx::Point CursorPos() = 0;
   virtual void SetCursorPos(const gfx::Point& point) = 0;
   // The display counter: show increments, hide decrements; the cursor shows while it is

@@ -35,6 +35,12 @@ std::unique_ptr<CPicturePlayer> CreateImageSlideShowPlayer(Tfmain& owner, TStart
 
 platform::WindowSystem& Windows() { return *platform::Current().windows; }
 
+// A stored count of seconds or minutes too large for the timer waits as long as the timer can.
+std::uint32_t ClampedInterval(std::uint32_t count, std::uint32_t msPerUnit) {
+  const std::uint64_t ms = std::uint64_t{count} * msPerUnit;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+}
+
 }  // namespace
 
 platform::WindowOptions Tfmain::OptionsFor(const CScreensaverApp& app) {
@@ -81,16 +87,17 @@ void Tfmain::FormCreate() {
   // The music table and the two sound players are set up here once background music plays.
 
   PlaceWindow(StartMode);
+  // The system's cursor message comes only once the mouse moves; a full-screen run hides the
+  // cursor from its first frame instead, and every other mode shows it.
+  SetCursorShown(!WatchesInput(StartMode, *UserSettings));
   ShowMedia();
 
   if (StartMode != smPreview) {
     // Under X11 the full-screen window lies above any panel, so there is no taskbar to hide.
     if (UserSettings->MaxRunTimeOn != 0 && UserSettings->MaxRunTimeMinutes > 0) {
       ZLOG("Time Limitation %u minute(s)", static_cast<unsigned>(UserSettings->MaxRunTimeMinutes));
-      // A stored minute count too large for the timer waits as long as the timer can.
-      const std::uint64_t ms = static_cast<std::uint64_t>(UserSettings->MaxRunTimeMinutes) * 60000u;
       timer3->SetInterval(
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max())));
+          ClampedInterval(static_cast<std::uint32_t>(UserSettings->MaxRunTimeMinutes), 60000u));
       timer3->SetEnabled(true);
     }
   }
@@ -232,7 +239,7 @@ void Tfmain::ScheduleNext() {
     return;
   }
   if (NextArmed) return;
-  timer1->SetInterval(static_cast<std::uint32_t>(seconds) * 1000u);
+  timer1->SetInterval(ClampedInterval(static_cast<std::uint32_t>(seconds), 1000u));
   timer1->SetEnabled(true);
   NextArmed = true;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/ScreensaverApp.h"
 #include "gfx/Rect.h"
 #include "platform/Services.h"
 
@@ -33,8 +34,8 @@ void GetScreenRect(int index, std::int32_t& left, std::int32_t& top, std::int32_
   }
   if (index < 1 || index > table.count) {
     const gfx::Rect virtualScreen = display->VirtualScreen();
-    left = 0;
-    top = 0;
+    left = virtualScreen.left;
+    top = virtualScreen.top;
     width = virtualScreen.Width();
     height = virtualScreen.Height();
     return;
@@ -54,6 +55,6 @@ int MonitorCount() {
   return Table().count;
 }
 
-bool ComposesPerMonitor(int showOnScreen, int screenMode) {
-  return showOnScreen == 0 && MonitorCount() >= 2 && screenMode != kCrossScreens;
+bool ComposesPerMonitor(TStartMode startMode, int showOnScreen, int screenMode) {
+  return startMode != smPreview && showOnScreen == 0 && MonitorCount() >= 2 && screenMode != kCrossScreens;
 }

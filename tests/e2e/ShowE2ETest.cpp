@@ -41,6 +41,10 @@ const QRgb kRightHalf = qRgb(40, 200, 40);
 constexpr int kPictureWidth = 200;
 constexpr int kPictureHeight = 100;
 
+// The user's screen modes, as stored.
+constexpr int kDifferentImagesMode = 0;
+constexpr int kCloneImageMode = 2;
+
 std::vector<std::uint8_t> Png(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
@@ -68,17 +72,25 @@ std::string Hex(QRgb pixel) {
 
 struct Medium {
   std::string name;
-  std::string effects;  // the medium's own effect list, walked in order
+  std::string effects;                    // the medium's own effect list, walked in order
+  std::int64_t background = kBackground;  // its solid background, as stored
 };
+
+QRgb Rgb(std::int64_t colorRef) {
+  return qRgb(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+}
 
 class ShowE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    StartServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+  }
+
+  static void StartServer(const std::string& screen) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     server_ = new std::optional<zt::Spawned>;
     manager_ = new std::optional<zt::Spawned>;
-    display_ =
-        zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    display_ = zt::StartXvfb(*server_, screen);
     // Keys and mouse must reach the show under a window manager, as on a desktop.
     if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
   }
@@ -118,7 +130,7 @@ class ShowE2E : public ::testing::Test {
       project.tables["media"].push_back({{"name", medium.name}, {"media", std::int64_t{blob}}});
       pack::Row row = {{"filename", medium.name},    {"mediatype", std::int64_t{0}},
                        {"effect", medium.effects},   {"RandomInEffect", std::int64_t{0}},
-                       {"bgsolid", std::int64_t{1}}, {"solidcolor", kBackground}};
+                       {"bgsolid", std::int64_t{1}}, {"solidcolor", medium.background}};
       if (withTitle) {
         row.emplace_back("UsePictureTitle", std::int64_t{1});
         row.emplace_back("title", std::string("ZEMRA ZEMRA"));
@@ -183,6 +195,51 @@ class ShowE2E : public ::testing::Test {
         },
         15s);
     return shot;
+  }
+
+  // Previews the packed project in another program's window and expects the first medium's
+  // background with the picture centred on it over the whole window, and nothing outside it.
+  void ExpectPreviewOfFirstMedium() {
+    const QRgb backgroundRgb = kBackgroundRgb;
+    zt::ForeignWindow host(display_, gfx::Rect::FromSize(100, 120, 240, 160));
+    ASSERT_TRUE(host.ShowAndWait(20s));
+    const gfx::Rect area = host.RootRect();
+    ASSERT_EQ(area.Width(), 240);
+    ASSERT_EQ(area.Height(), 160);
+    auto show = Start({"/p", std::to_string(host.Id())});
+    ASSERT_TRUE(WaitForLog("end a transition show"));
+
+    const gfx::Rect picture =
+        gfx::Rect::FromSize(area.left + (area.Width() - kPictureWidth) / 2,
+                            area.top + (area.Height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
+    const QImage shot = ShotWhen([&](const QImage& s) {
+      return Near(s.pixel(picture.left + 1, picture.top + 1), kLeftHalf) &&
+             s.pixel(area.left, area.top) == s.pixel(area.right - 1, area.bottom - 1);
+    });
+    ASSERT_FALSE(shot.isNull());
+    int wrong = 0;
+    std::string first;
+    const int middle = picture.left + kPictureWidth / 2;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const QRgb expected = !picture.Contains(x, y) ? backgroundRgb : x < middle ? kLeftHalf : kRightHalf;
+        if (Near(shot.pixel(x, y), expected, expected == backgroundRgb ? 0 : 3)) continue;
+        if (wrong++ == 0)
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(shot.pixel(x, y)) +
+                  ", not " + Hex(expected);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "the window area differs from background and picture, first at " << first;
+    // Nothing of the show outside the window.
+    for (const auto& [x, y] :
+         {std::pair{area.left - 2, area.top + 80}, std::pair{area.right + 1, area.top + 80},
+          std::pair{area.left + 120, area.bottom + 1}}) {
+      EXPECT_NE(shot.pixel(x, y) & 0xFFFFFFu, backgroundRgb & 0xFFFFFFu) << "(" << x << ", " << y << ")";
+    }
+    const auto log = Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "start mode : Preview in small screen"), log.end());
+    EXPECT_EQ(show->Stop(10s), 0);
+    EXPECT_FALSE(zt::Exists(ProjectFolder()));
   }
 
   static inline std::optional<zt::Spawned>* server_ = nullptr;
@@ -325,45 +382,31 @@ TEST_F(ShowE2E, OnlyTheCloseKeyClosesWhenItAloneIsChosen) {
 // the captions out.
 TEST_F(ShowE2E, PreviewPlaysInsideTheForeignWindowWithoutCaptions) {
   Pack({{"a.png", "0;"}}, 30, true);
-  zt::ForeignWindow host(display_, gfx::Rect::FromSize(100, 120, 240, 160));
-  ASSERT_TRUE(host.ShowAndWait(20s));
-  const gfx::Rect area = host.RootRect();
-  ASSERT_EQ(area.Width(), 240);
-  ASSERT_EQ(area.Height(), 160);
-  auto show = Start({"/p", std::to_string(host.Id())});
-  ASSERT_TRUE(WaitForLog("end a transition show"));
+  ExpectPreviewOfFirstMedium();
+}
 
-  const gfx::Rect picture =
-      gfx::Rect::FromSize(area.left + (area.Width() - kPictureWidth) / 2,
-                          area.top + (area.Height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
-  const QImage shot = ShotWhen([&](const QImage& s) {
-    return Near(s.pixel(picture.left + 1, picture.top + 1), kLeftHalf) &&
-           s.pixel(area.left, area.top) == s.pixel(area.right - 1, area.bottom - 1);
-  });
-  ASSERT_FALSE(shot.isNull());
-  int wrong = 0;
-  std::string first;
-  const int middle = picture.left + kPictureWidth / 2;
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      const QRgb expected = !picture.Contains(x, y) ? kBackgroundRgb : x < middle ? kLeftHalf : kRightHalf;
-      if (Near(shot.pixel(x, y), expected, expected == kBackgroundRgb ? 0 : 3)) continue;
-      if (wrong++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(shot.pixel(x, y)) +
-                ", not " + Hex(expected);
-    }
-  }
-  EXPECT_EQ(wrong, 0) << "the window area differs from background and picture, first at " << first;
-  // Nothing of the show outside the window.
-  for (const auto& [x, y] :
-       {std::pair{area.left - 2, area.top + 80}, std::pair{area.right + 1, area.top + 80},
-        std::pair{area.left + 120, area.bottom + 1}}) {
-    EXPECT_NE(shot.pixel(x, y) & 0xFFFFFFu, kBackgroundRgb & 0xFFFFFFu) << "(" << x << ", " << y << ")";
-  }
-  const auto log = Log();
-  EXPECT_NE(std::find(log.begin(), log.end(), "start mode : Preview in small screen"), log.end());
+// The cursor is hidden from the first frame of a full-screen run, before the mouse has moved
+// at all; a run as a program leaves it shown.
+TEST_F(ShowE2E, TheCursorIsHiddenFromTheFirstFrameOfAFullScreenRun) {
+  Pack({{"a.png", "0;"}}, 30);
+  ASSERT_EQ(zt::CursorVisible(display_), std::optional<bool>(true)) << "no cursor to begin with";
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("begin a transition show"));
+  // The first frame is on screen once the show covers the screen's corners.
+  ShotWhen([](const QImage& s) { return Near(s.pixel(0, 0), kBackgroundRgb, 0); });
+  EXPECT_EQ(zt::CursorVisible(display_), std::optional<bool>(false));
+  EXPECT_EQ(Count("Previouse"), 0) << "the pointer moved";
   EXPECT_EQ(show->Stop(10s), 0);
-  EXPECT_FALSE(zt::Exists(ProjectFolder()));
+  EXPECT_TRUE(zt::WaitFor([&] { return zt::CursorVisible(display_) == std::optional<bool>(true); }, 5s));
+
+  saver_ = dir_.File("Saver.exe");
+  Pack({{"a.png", "0;"}}, 30);
+  auto program = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("start mode : run as an exe file"));
+  ASSERT_TRUE(WaitForLog("begin a transition show", 2));
+  ShotWhen([](const QImage& s) { return Near(s.pixel(kScreenWidth / 2, 5), kBackgroundRgb, 0); });
+  EXPECT_EQ(zt::CursorVisible(display_), std::optional<bool>(true));
+  EXPECT_EQ(program->Stop(10s), 0);
 }
 
 // A second full-screen run of the project ends at once and leaves the first one, and the
@@ -384,6 +427,106 @@ TEST_F(ShowE2E, SecondRunEndsAtOnceAndTheFirstGoesOn) {
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(first->Stop(10s), 0);
   EXPECT_FALSE(zt::Exists(ProjectFolder()));
+}
+
+// ---- Several monitors ----
+
+// One X screen holding several monitors (RandR 1.5 monitors, defined by each test), as a
+// laptop beside an external screen has it: the primary monitor need not lie at the root
+// window's origin.
+class MonitorsE2E : public ShowE2E {
+ protected:
+  static constexpr int kRootWidth = 2080;
+  static constexpr int kRootHeight = 1080;
+
+  static void SetUpTestSuite() {
+    StartServer(std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24");
+  }
+
+  void UseMonitors(const std::vector<zt::XMonitor>& monitors) {
+    ASSERT_TRUE(zt::SetMonitors(display_, monitors)) << "the X server took no RandR monitors";
+  }
+
+  // Pixels of `area` (root coordinates) that are pure black.
+  static int BlackIn(const QImage& shot, const gfx::Rect& area) {
+    int black = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) black += (shot.pixel(x, y) & 0xFFFFFFu) == 0;
+    return black;
+  }
+
+  // The picture centred on `monitor`, its halves where they belong, on `background`.
+  static bool ShowsPictureCentred(const QImage& shot, const gfx::Rect& monitor, QRgb background) {
+    const int left = monitor.left + (monitor.Width() - kPictureWidth) / 2;
+    const int top = monitor.top + (monitor.Height() - kPictureHeight) / 2;
+    return Near(shot.pixel(left + 2, top + 2), kLeftHalf) &&
+           Near(shot.pixel(left + kPictureWidth - 3, top + kPictureHeight - 3), kRightHalf) &&
+           Near(shot.pixel(left - 2, top + 2), background, 0) &&
+           Near(shot.pixel(left + kPictureWidth + 1, top + kPictureHeight - 3), background, 0) &&
+           Near(shot.pixel(monitor.left, monitor.top), background, 0) &&
+           Near(shot.pixel(monitor.right - 1, monitor.bottom - 1), background, 0);
+  }
+};
+
+// Monitors 1 and 2 each show a picture centred on a background and nothing of them stays
+// black, wherever they lie; a third monitor is not used by the screen modes and stays black.
+TEST_F(MonitorsE2E, EachMonitorShowsAPictureWhereverItLies) {
+  constexpr std::int64_t kSecondBackground = 0x00206040;
+  const gfx::Rect laptop = gfx::Rect::FromSize(640, 0, 800, 600);
+  const gfx::Rect external = gfx::Rect::FromSize(0, 0, 640, 480);
+  struct Case {
+    const char* name;
+    std::vector<zt::XMonitor> monitors;  // the primary first
+    int screenMode;
+  };
+  const Case cases[] = {
+      {"primary right of the other", {{laptop, true}, {external, false}}, kDifferentImagesMode},
+      {"clone, primary right of the other", {{laptop, true}, {external, false}}, kCloneImageMode},
+      {"primary below a wider one",
+       {{gfx::Rect::FromSize(0, 480, 800, 600), true}, {gfx::Rect::FromSize(0, 0, 1024, 480), false}},
+       kDifferentImagesMode},
+      {"three, primary in the middle",
+       {{laptop, true},
+        {gfx::Rect::FromSize(0, 60, 640, 480), false},
+        {gfx::Rect::FromSize(1440, 0, 640, 1080), false}},
+       kDifferentImagesMode},
+  };
+  Pack({{"a.png", "0;"}, {"b.png", "0;", kSecondBackground}}, 30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseMonitors(c.monitors);
+    CSaverSettings settings;
+    settings.ScreenMode = c.screenMode;
+    SaveUserSettings(settings);
+    zt::WriteText(dir_.File("zemra.log"), "");
+    auto show = Start({"/s"});
+    ASSERT_TRUE(WaitForLog("end a transition show"));
+    const gfx::Rect first = c.monitors[0].rect, second = c.monitors[1].rect;
+    // In "Different images" monitor 2 shows the medium after the current one.
+    const QRgb secondBackground = c.screenMode == kCloneImageMode ? kBackgroundRgb : Rgb(kSecondBackground);
+    const QImage shot = ShotWhen([&](const QImage& s) {
+      return ShowsPictureCentred(s, first, kBackgroundRgb) &&
+             ShowsPictureCentred(s, second, secondBackground);
+    });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(ShowsPictureCentred(shot, first, kBackgroundRgb)) << "monitor 1";
+    EXPECT_TRUE(ShowsPictureCentred(shot, second, secondBackground)) << "monitor 2";
+    EXPECT_EQ(BlackIn(shot, first), 0) << "monitor 1";
+    EXPECT_EQ(BlackIn(shot, second), 0) << "monitor 2";
+    if (c.monitors.size() > 2) {
+      const gfx::Rect third = c.monitors[2].rect;
+      EXPECT_EQ(BlackIn(shot, third), third.Width() * third.Height()) << "monitor 3";
+    }
+    EXPECT_EQ(show->Stop(10s), 0);
+  }
+}
+
+// The preview plays in its small window alone: one frame of its own size with the first
+// medium, however many monitors the desktop has.
+TEST_F(MonitorsE2E, APreviewComposesOneFrameOfItsOwnSize) {
+  UseMonitors({{gfx::Rect::FromSize(640, 0, 800, 600), true}, {gfx::Rect::FromSize(0, 0, 640, 480), false}});
+  Pack({{"a.png", "0;"}, {"b.png", "0;", 0x00206040}}, 30);
+  ExpectPreviewOfFirstMedium();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,8 +116,8 @@ bool Xdotool(std::vector<std::string> args, const std::string& display) {
 std::string StartXvfb(std::optional<Spawned>& server, const std::string& screen) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                          screen, "-nolisten", "tcp"},
+  server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                          "0", screen, "-nolisten", "tcp"},
                  "", fds[1]);
   close(fds[1]);
   std::string number;
@@ -165,10 +167,10 @@ ForeignWindow::ForeignWindow(const std::string& display, const gfx::Rect& bounds
   if (xcb_connection_has_error(connection_)) return;
   screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   id_ = xcb_generate_id(connection_);
-  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen_->root, static_cast<std::int16_t>(bounds.left),
-                    static_cast<std::int16_t>(bounds.top), static_cast<std::uint16_t>(bounds.Width()),
-                    static_cast<std::uint16_t>(bounds.Height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen_->root_visual, XCB_CW_BACK_PIXEL, &background);
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen_->root,
+                    static_cast<std::int16_t>(bounds.left), static_cast<std::int16_t>(bounds.top),
+                    static_cast<std::uint16_t>(bounds.Width()), static_cast<std::uint16_t>(bounds.Height()),
+                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, &background);
   xcb_flush(connection_);
 }
 
@@ -217,11 +219,11 @@ QImage Screenshot(const std::string& display) {
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
       if (f.data->depth == screen->root_depth) bitsPerPixel = f.data->bits_per_pixel;
     }
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                            nullptr);
     // Depth 24 in 32-bit pixels, least significant byte first: the memory layout of RGB32.
     const int width = screen->width_in_pixels, height = screen->height_in_pixels;
     if (image != nullptr && bitsPerPixel == 32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
@@ -235,6 +237,168 @@ QImage Screenshot(const std::string& display) {
   }
   xcb_disconnect(connection);
   return shot;
+}
+
+namespace {
+
+// The build has no client library for these two extensions; the few requests the tests need
+// go out raw. Each body starts with the four header bytes, which xcb fills in.
+xcb_extension_t gRandr = {"RANDR", 0};
+xcb_extension_t gXFixes = {"XFIXES", 0};
+
+constexpr std::uint8_t kRandrQueryVersion = 0;
+constexpr std::uint8_t kRandrGetMonitors = 42;
+constexpr std::uint8_t kRandrSetMonitor = 43;
+constexpr std::uint8_t kRandrDeleteMonitor = 44;
+constexpr std::uint8_t kXFixesQueryVersion = 0;
+constexpr std::uint8_t kXFixesGetCursorImage = 4;
+
+// Appends little-endian values of the sizes the protocol uses.
+class Body {
+ public:
+  Body() : bytes_(4, 0) {}  // the header
+  Body& U8(std::uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+  }
+  Body& U16(std::uint16_t v) { return U8(std::uint8_t(v)).U8(std::uint8_t(v >> 8)); }
+  Body& U32(std::uint32_t v) { return U16(std::uint16_t(v)).U16(std::uint16_t(v >> 16)); }
+  std::vector<std::uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+// Sends one request; the reply (malloc'd, the caller frees it) when `wantReply`, else null.
+// `ok` says whether the server took it without an error.
+std::uint8_t* Send(xcb_connection_t* connection, xcb_extension_t* extension, std::uint8_t minor, Body& body,
+                   bool wantReply, bool& ok) {
+  std::vector<std::uint8_t>& bytes = body.Bytes();
+  iovec parts[4];
+  parts[2].iov_base = bytes.data();
+  parts[2].iov_len = bytes.size();
+  xcb_protocol_request_t request{1, extension, minor, wantReply ? std::uint8_t(0) : std::uint8_t(1)};
+  const unsigned sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request);
+  xcb_generic_error_t* error = nullptr;
+  std::uint8_t* reply = nullptr;
+  if (sequence == 0) {
+    ok = false;
+    return nullptr;
+  }
+  if (wantReply) {
+    reply = static_cast<std::uint8_t*>(xcb_wait_for_reply(connection, sequence, &error));
+  } else {
+    error = xcb_request_check(connection, xcb_void_cookie_t{sequence});
+  }
+  ok = error == nullptr && (reply != nullptr || !wantReply);
+  std::free(error);
+  return reply;
+}
+
+bool HasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
+  const xcb_query_extension_reply_t* info = xcb_get_extension_data(connection, extension);
+  return info != nullptr && info->present;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+struct RandrMonitor {
+  xcb_atom_t name;
+  bool automatic;
+  std::vector<std::uint32_t> outputs;
+};
+
+std::vector<RandrMonitor> ListMonitors(xcb_connection_t* connection, xcb_window_t root, bool& ok) {
+  Body query;
+  query.U32(root).U8(0).U8(0).U16(0);
+  std::uint8_t* reply = Send(connection, &gRandr, kRandrGetMonitors, query, true, ok);
+  std::vector<RandrMonitor> monitors;
+  if (reply == nullptr) return monitors;
+  const std::uint32_t count = ReadU32(reply + 12);
+  const std::uint8_t* p = reply + 32;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    RandrMonitor monitor{ReadU32(p), p[5] != 0, {}};
+    const std::uint16_t outputs = ReadU16(p + 6);
+    p += 24;
+    for (std::uint16_t k = 0; k < outputs; ++k, p += 4) monitor.outputs.push_back(ReadU32(p));
+    monitors.push_back(std::move(monitor));
+  }
+  std::free(reply);
+  return monitors;
+}
+
+}  // namespace
+
+bool SetMonitors(const std::string& display, const std::vector<XMonitor>& monitors) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  bool ok = !xcb_connection_has_error(connection) && HasExtension(connection, &gRandr);
+  if (ok) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    Body version;
+    version.U32(1).U32(5);
+    std::free(Send(connection, &gRandr, kRandrQueryVersion, version, true, ok));
+    // The screen's outputs go to the primary monitor: a monitor made for an output that no
+    // monitor holds would cover the whole screen beside ours.
+    std::vector<std::uint32_t> outputs;
+    for (const RandrMonitor& old : ListMonitors(connection, root, ok)) {
+      for (std::uint32_t output : old.outputs)
+        if (std::find(outputs.begin(), outputs.end(), output) == outputs.end()) outputs.push_back(output);
+      if (old.automatic || !ok) continue;
+      Body remove;
+      remove.U32(root).U32(old.name);
+      std::free(Send(connection, &gRandr, kRandrDeleteMonitor, remove, false, ok));
+    }
+    for (std::size_t i = 0; ok && i < monitors.size(); ++i) {
+      const XMonitor& m = monitors[i];
+      const std::vector<std::uint32_t> held = m.primary ? outputs : std::vector<std::uint32_t>{};
+      Body set;
+      set.U32(root).U32(Atom(connection, "ZEMRA-TEST-" + std::to_string(i + 1)));
+      set.U8(m.primary ? 1 : 0).U8(0).U16(std::uint16_t(held.size()));
+      set.U16(std::uint16_t(m.rect.left)).U16(std::uint16_t(m.rect.top));
+      set.U16(std::uint16_t(m.rect.Width())).U16(std::uint16_t(m.rect.Height()));
+      set.U32(0).U32(0);
+      for (std::uint32_t output : held) set.U32(output);
+      std::free(Send(connection, &gRandr, kRandrSetMonitor, set, false, ok));
+    }
+  }
+  xcb_disconnect(connection);
+  return ok;
+}
+
+std::optional<bool> CursorVisible(const std::string& display) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  std::optional<bool> visible;
+  bool ok = !xcb_connection_has_error(connection) && HasExtension(connection, &gXFixes);
+  if (ok) {
+    Body version;
+    version.U32(4).U32(0);
+    std::free(Send(connection, &gXFixes, kXFixesQueryVersion, version, true, ok));
+    Body image;
+    std::uint8_t* reply = ok ? Send(connection, &gXFixes, kXFixesGetCursorImage, image, true, ok) : nullptr;
+    if (reply != nullptr) {
+      const std::size_t pixels = std::size_t(ReadU16(reply + 12)) * ReadU16(reply + 14);
+      // The reply's length counts the 4-byte units after its 32-byte header.
+      if (ReadU32(reply + 4) >= pixels) {
+        bool any = false;
+        for (std::size_t i = 0; i < pixels && !any; ++i) any = (ReadU32(reply + 32 + 4 * i) >> 24) != 0;
+        visible = any;
+      }
+      std::free(reply);
+    }
+  }
+  xcb_disconnect(connection);
+  return visible;
 }
 
 }  // namespace zt

@@ -19,11 +19,11 @@
 namespace zt {
 
 struct SpawnOptions {
-  std::string display;                         // the child's DISPLAY; empty: none
-  std::map<std::string, std::string> env;      // added to (or replacing) the inherited ones
-  std::vector<std::string> unset;              // inherited variables the child must not see
-  std::string outputFile;                      // stdout and stderr; empty: /dev/null
-  int keepFd = -1;                             // a descriptor the child keeps across exec
+  std::string display;                     // the child's DISPLAY; empty: none
+  std::map<std::string, std::string> env;  // added to (or replacing) the inherited ones
+  std::vector<std::string> unset;          // inherited variables the child must not see
+  std::string outputFile;                  // stdout and stderr; empty: /dev/null
+  int keepFd = -1;                         // a descriptor the child keeps across exec
 };
 
 // A program started for the test and ended with it: SIGTERM, then SIGKILL.
@@ -88,5 +88,21 @@ class ForeignWindow {
 
 // The root window's pixels (Format_RGB32), or a null image when they cannot be read.
 QImage Screenshot(const std::string& display);
+
+// A monitor as RandR 1.5 describes it, on the root window's coordinates.
+struct XMonitor {
+  gfx::Rect rect;
+  bool primary = false;
+};
+
+// Makes `monitors` the monitors of `display`'s screen (RandR 1.5 SetMonitor): programs that
+// start afterwards see that arrangement instead of one monitor over the whole screen. The
+// server forgets them when its last client disconnects (keep openbox running). False when
+// the server refused.
+bool SetMonitors(const std::string& display, const std::vector<XMonitor>& monitors);
+
+// Whether the pointer shows: the server's current cursor image (XFixes) has a pixel that is
+// not fully transparent. nullopt when it cannot be read.
+std::optional<bool> CursorVisible(const std::string& display);
 
 }  // namespace zt

@@ -39,8 +39,8 @@ TEST_F(CaptureScreenTest, ScreenRectOfEachChoice) {
   using R = std::array<std::int32_t, 4>;
   EXPECT_EQ(ScreenRect(1), (R{0, 0, 4, 3}));
   EXPECT_EQ(ScreenRect(2), (R{-3, 1, 3, 3}));
-  // The entire virtual screen and unknown monitors: its size at (0, 0), not at its origin.
-  for (int index : {0, 3, -1, 21}) EXPECT_EQ(ScreenRect(index), (R{0, 0, 7, 4})) << index;
+  // The entire virtual screen and unknown monitors: the virtual screen at its own origin.
+  for (int index : {0, 3, -1, 21}) EXPECT_EQ(ScreenRect(index), (R{-3, 0, 7, 4})) << index;
   EXPECT_EQ(MonitorCount(), 2);
 }
 
@@ -74,7 +74,7 @@ TEST_F(CaptureScreenTest, CapturesTheChosenScreenRectangle) {
     int index;
     Rect rect;  // what the picture shows, in virtual-screen coordinates
   };
-  for (const Case& c : {Case{1, {0, 0, 4, 3}}, Case{2, {-3, 1, 0, 4}}, Case{0, {0, 0, 7, 4}}}) {
+  for (const Case& c : {Case{1, {0, 0, 4, 3}}, Case{2, {-3, 1, 0, 4}}, Case{0, {-3, 0, 4, 4}}}) {
     CComPicture picture;
     ASSERT_EQ(picture.Create(2, 2, 0x123456), 1);
     picture.CaptureScreen(c.index);

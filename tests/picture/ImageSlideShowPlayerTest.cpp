@@ -58,6 +58,33 @@ Box BoxOf(const CComPicture& picture, gfx::Pixel colour) { return BoxOf(picture.
 
 Box SizeOf(const CComPicture& picture) { return {0, 0, picture.Width(), picture.Height()}; }
 
+// The bounding box, relative to `area`, of the pixels inside it that `match`; all zero when
+// there are none.
+template <typename Match>
+Box BoxIn(const gfx::Bitmap& bitmap, const gfx::Rect& area, Match match) {
+  std::int32_t left = area.right, top = area.bottom, right = area.left, bottom = area.top;
+  for (std::int32_t y = area.top; y < area.bottom; ++y)
+    for (std::int32_t x = area.left; x < area.right; ++x)
+      if (match(At(bitmap, x, y))) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+  if (right <= left) return {0, 0, 0, 0};
+  return {left - area.left, top - area.top, right - left, bottom - top};
+}
+Box BoxIn(const gfx::Bitmap& bitmap, const gfx::Rect& area, gfx::Pixel colour) {
+  return BoxIn(bitmap, area, [colour](gfx::Pixel p) { return p == colour; });
+}
+
+int CountIn(const gfx::Bitmap& bitmap, const gfx::Rect& area, gfx::Pixel colour) {
+  int count = 0;
+  for (std::int32_t y = area.top; y < area.bottom; ++y)
+    for (std::int32_t x = area.left; x < area.right; ++x) count += At(bitmap, x, y) == colour;
+  return count;
+}
+
 struct Medium {
   std::string filename;
   std::vector<std::uint8_t> bytes;  // empty: no blob
@@ -120,9 +147,14 @@ class ImageSlideShowPlayerTest : public ::testing::Test {
 
   void Create(TStartMode mode = smRun, std::int32_t width = 1920, std::int32_t height = 1080) {
     if (env.backend.display.monitors.size() == 1) Monitors({{0, 0, width, height}});
+    CreateOn(mode, {0, 0, width, height});
+  }
+
+  // The parent (the main form) at `bounds` on the screen, and a new player in it.
+  void CreateOn(TStartMode mode, const gfx::Rect& bounds) {
     player.reset();
     parent = std::make_unique<TForm>(platform::WindowOptions{});
-    parent->Window().SetBounds({0, 0, width, height});
+    parent->Window().SetBounds(bounds);
     parent->Window().SetVisible(true);
     player = std::make_unique<TfImageSlideShowPlayer>(parent.get(), mode, &media, &project, &user);
   }
@@ -251,6 +283,47 @@ TEST_F(ImageSlideShowPlayerTest, CropSizeFillsTheFrameFromTheTopLeftPart) {
   Show("small.png");
   EXPECT_EQ(BoxOf(player->NewPicture, kGreen), (Box{0, 0, 1920, 1080}));
   EXPECT_EQ(BoxOf(player->NewPicture, kBlack), (Box{0, 0, 0, 0}));
+}
+
+// Any picture, smaller or larger than the frame, gives its largest frame-shaped part from the
+// top-left corner: the picture keeps its proportions, so a square stays a square.
+TEST_F(ImageSlideShowPlayerTest, CropSizeKeepsThePicturesProportions) {
+  // White pictures with a 60 x 60 yellow square at the top-left corner; the frame is 480 x 240.
+  auto picture = [](std::int32_t width, std::int32_t height) {
+    gfx::Bitmap bitmap(width, height, kWhite);
+    bitmap.Fill({0, 0, 60, 60}, kYellow);
+    return gfx::EncodeBmp(bitmap);
+  };
+  struct Case {
+    const char* name;
+    std::int32_t width, height;
+    std::int32_t square;  // its side in the frame
+  };
+  const Case cases[] = {
+      {"wide.bmp", 960, 240, 60},    // part 480 x 240, as it is
+      {"tall.bmp", 240, 960, 120},   // part 240 x 120, doubled
+      {"big.bmp", 1920, 960, 15},    // the whole picture, a quarter of its size
+      {"small.bmp", 120, 120, 240},  // part 120 x 60, four times its size
+  };
+  std::vector<Medium> media;
+  for (const Case& c : cases) media.push_back({c.name, picture(c.width, c.height)});
+  Open(media);
+  project.transitionmode = 0;
+  project.imageshowsize = 2;
+  Create(smRun, 480, 240);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->StopTransition();
+    Show(c.name);
+    ASSERT_EQ(SizeOf(player->NewPicture), (Box{0, 0, 480, 240}));
+    // Scaling blends the square's edge: its side is where the colour is nearer yellow.
+    const Box square = BoxIn(player->NewPicture.Bitmap->Pixels, {0, 0, 480, 240},
+                             [](gfx::Pixel p) { return (p & 0xFF) < 0x80; });
+    EXPECT_EQ(square[0], 0);
+    EXPECT_EQ(square[1], 0);
+    EXPECT_NEAR(square[2], c.square, 1);
+    EXPECT_NEAR(square[3], c.square, 1);
+  }
 }
 
 TEST_F(ImageSlideShowPlayerTest, FloatingPlacesAtRandomInsideTheFrame) {
@@ -483,6 +556,73 @@ TEST_F(ImageSlideShowDualMonitorTest, CloneModeRepeatsMonitorOneCentredOnMonitor
   }
 }
 
+// Each monitor's frame lands on that monitor wherever it lies around the primary one: the
+// form spans the virtual screen from its own top-left corner. Monitors 1 and 2 are fully
+// covered by their frames; a third one is left black.
+TEST_F(ImageSlideShowDualMonitorTest, EachMonitorGetsItsFrameInEveryArrangement) {
+  struct Arrangement {
+    const char* name;
+    std::vector<gfx::Rect> monitors;  // as the system arranges them, the primary first
+  };
+  const Arrangement arrangements[] = {
+      {"right of", {{0, 0, 800, 600}, {800, 0, 1440, 480}}},
+      {"left of", {{0, 0, 800, 600}, {-640, 0, 0, 480}}},
+      {"left of, the primary away from the origin", {{640, 0, 1440, 600}, {0, 0, 640, 480}}},
+      {"above and wider", {{0, 0, 800, 600}, {-100, -768, 924, 0}}},
+      {"below right and taller", {{0, 0, 800, 600}, {800, 400, 1400, 1200}}},
+      {"three, the primary in the middle", {{0, 0, 800, 600}, {-640, 60, 0, 540}, {800, -200, 1400, 1000}}},
+  };
+  for (const Arrangement& arrangement : arrangements) {
+    Monitors(arrangement.monitors);
+    const std::vector<gfx::Rect> placed = env.backend.display.Monitors();
+    const gfx::Rect form = env.backend.display.VirtualScreen();
+    for (int screenMode : {kDifferentImages, kSameImage, kCloneMode}) {
+      SCOPED_TRACE(std::string(arrangement.name) + ", screen mode " + std::to_string(screenMode));
+      user.ScreenMode = screenMode;
+      CreateOn(smRun, form);
+      Show("a.png");
+      const gfx::Bitmap& frame = player->NewPicture.Bitmap->Pixels;
+      ASSERT_EQ(frame.Bounds(), (gfx::Rect{0, 0, form.Width(), form.Height()}));
+      for (std::size_t n = 0; n < placed.size(); ++n) {
+        const gfx::Rect area = placed[n].Translated(-form.left, -form.top);
+        if (n == 2) {
+          EXPECT_EQ(CountIn(frame, area, kBlack), area.Width() * area.Height());
+          continue;
+        }
+        const gfx::Pixel colour = n == 1 && screenMode == kDifferentImages ? kYellow : kGreen;
+        EXPECT_EQ(BoxIn(frame, area, colour),
+                  (Box{(area.Width() - 200) / 2, (area.Height() - 100) / 2, 200, 100}))
+            << "monitor " << n + 1;
+        // A clone on a larger monitor 2 is framed in black.
+        if (n == 0 || screenMode != kCloneMode) {
+          EXPECT_EQ(CountIn(frame, area, kBlack), 0) << "monitor " << n + 1;
+        }
+      }
+      player->StopTransition();
+    }
+  }
+}
+
+// A preview plays in one small window: one frame of its own size with one medium per step,
+// whatever the monitors and the screen mode.
+TEST_F(ImageSlideShowDualMonitorTest, APreviewComposesOneFrameOfItsOwnSize) {
+  Monitors({{0, 0, 800, 600}, {800, 0, 1440, 480}});
+  project.transitionmode = 1;
+  for (int screenMode : {kDifferentImages, kSameImage, kCloneMode}) {
+    SCOPED_TRACE(screenMode);
+    user.ScreenMode = screenMode;
+    Create(smPreview, 200, 150);
+    EXPECT_EQ(player->Monitor1Picture.Bitmap, nullptr);
+    Show("a.png");
+    EXPECT_EQ(settings.GetCurrent(), 0);
+    EXPECT_EQ(SizeOf(player->NewPicture), (Box{0, 0, 200, 150}));
+    EXPECT_EQ(BoxOf(player->NewPicture, kGreen), (Box{0, 25, 200, 100}));
+    RunToDone();
+    EXPECT_EQ(BoxOf(Screen(), kGreen), (Box{0, 25, 200, 100}));
+    EXPECT_EQ(BoxOf(Screen(), kYellow), (Box{0, 0, 0, 0}));
+  }
+}
+
 TEST_F(ImageSlideShowDualMonitorTest, CrossScreensAndAChosenMonitorComposeOnePicture) {
   Monitors({{0, 0, 800, 600}, {800, 0, 1440, 480}});
   project.transitionmode = 1;
@@ -567,6 +707,26 @@ TEST_F(ImageSlideShowPlayerTest, UndecodablePictureShowsBackgroundAndCaptionsAnd
       RunToDone();
       EXPECT_EQ(At(Screen(), 300, 200), kBackground);
     }
+  }
+}
+
+// Background and captions are painted once: a second paint would make its random choices
+// again, and the run would reveal another background over the one already on screen.
+TEST_F(ImageSlideShowPlayerTest, UndecodablePictureKeepsTheBackgroundPaintedFirst) {
+  const std::string garbage = "not a picture";
+  Open({{"bad.png", {garbage.begin(), garbage.end()}, {{"brandomsolidcolor", std::int64_t{1}}}}});
+  project.transitionmode = 0;
+  Create(smRun, 320, 240);
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    std::srand(seed);
+    player->StopTransition();
+    Show("bad.png");
+    const gfx::Pixel painted = At(player->ScreenCopy, 300, 200);
+    EXPECT_EQ(At(player->NewPicture, 300, 200), painted);
+    EXPECT_EQ(At(player->NewPicture, 5, 5), kCaption);
+    RunToDone();
+    EXPECT_EQ(At(Screen(), 300, 200), painted);
   }
 }
 

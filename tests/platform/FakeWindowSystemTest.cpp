@@ -7,6 +7,7 @@
 
 #include "gfx/Bitmap.h"
 #include "gfx/Region.h"
+#include "platform/fake/FakeDisplay.h"
 #include "platform/fake/FakeWindowSystem.h"
 
 namespace {
@@ -496,6 +497,21 @@ TEST_F(FakeWindowSystemTest, RightClickOpensThePopupMenuUnlessAFilterTakesIt) {
   ws.Click(MouseButton::Right);
   ws.ProcessMessages();
   EXPECT_EQ(ws.OpenMenu(), 0u);
+}
+
+// Monitors as X11 arranges them, the primary right of another one: the display answers with
+// the primary's corner at (0, 0), and captures read the same pixels either way.
+TEST(FakeDisplay, ThePrimaryMonitorLiesAtTheOrigin) {
+  platform::fake::FakeDisplay display;
+  display.monitors = {{640, 0, 1440, 600}, {0, 0, 640, 480}};
+  display.desktop = gfx::Bitmap(1440, 600, 0x111111);
+  display.desktop.Fill({640, 0, 1440, 600}, 0x222222);
+  EXPECT_EQ(display.Monitors(), (std::vector<gfx::Rect>{{0, 0, 800, 600}, {-640, 0, 0, 480}}));
+  EXPECT_EQ(display.VirtualScreen(), (gfx::Rect{-640, 0, 800, 600}));
+  const gfx::Bitmap shot = display.Capture({-2, 478, 2, 482});
+  EXPECT_EQ(shot.GetPixel(0, 0), 0x111111u);  // the left monitor
+  EXPECT_EQ(shot.GetPixel(0, 3), 0u);         // below it, on no monitor
+  EXPECT_EQ(shot.GetPixel(3, 3), 0x222222u);  // the primary
 }
 
 }  // namespace

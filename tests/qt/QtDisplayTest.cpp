@@ -78,7 +78,7 @@ TEST_F(QtDisplayTest, MonitorsAreTheApplicationScreensInOrder) {
   GetScreenRect(1, r[0], r[1], r[2], r[3]);
   EXPECT_EQ(r, (std::array<std::int32_t, 4>{first.x(), first.y(), first.width(), first.height()}));
   GetScreenRect(0, r[0], r[1], r[2], r[3]);
-  EXPECT_EQ(r, (std::array<std::int32_t, 4>{0, 0, all.width(), all.height()}));
+  EXPECT_EQ(r, (std::array<std::int32_t, 4>{all.x(), all.y(), all.width(), all.height()}));
   EXPECT_EQ(MonitorCount(), screens.size());
 }
 

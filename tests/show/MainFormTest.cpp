@@ -233,6 +233,38 @@ TEST_F(MainFormTest, RunAsAProgramOffersSettingsAndExit) {
   EXPECT_FALSE(env.backend.system.screenSaverRunning);
 }
 
+// A show interval too long for the timer waits as long as the timer can, rather than
+// wrapping round to a short one.
+TEST_F(MainFormTest, AShowIntervalTooLongForTheTimerWaitsAsLongAsItCan) {
+  Pack(Pictures(2));
+  for (int seconds : {4'294'968, 8'589'935}) {  // x 1000 wraps to 704 ms and 408 ms
+    SCOPED_TRACE(seconds);
+    app.ProjectSettings.showinterval = seconds;
+    Start(smRun);
+    MediumDone();
+    Windows().RunFor(60'000);
+    EXPECT_EQ(script.Names(), Names{"m0.jpg"});
+    EXPECT_TRUE(form->IsNextArmed());
+  }
+}
+
+// The system's cursor message comes only once the mouse moves: a full-screen run hides the
+// cursor from its start, every other mode shows it, however the run before left it.
+TEST_F(MainFormTest, TheCursorIsHiddenFromTheStartOnlyInAFullScreenRun) {
+  Pack(Pictures(1));
+  struct Case {
+    TStartMode mode;
+    int count;  // the display counter: hidden below 0
+  };
+  const Case cases[] = {{smRun, -1}, {smRunAsExe, 0}, {smRun, -1}, {smPreview, 0},
+                        {smRun, -1}, {smRun, -1},     {smNone, 0}, {smChangePassword, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Start(c.mode);
+    EXPECT_EQ(Windows().CursorCount(), c.count);
+  }
+}
+
 TEST_F(MainFormTest, APreviewEndsWithItsHostWindow) {
   Start(smPreview);
   Windows().RunFor(3000);

@@ -25,16 +25,17 @@ class MonitorLayoutTest : public showtest::ShowFixture {
   }
 };
 
-TEST_F(MonitorLayoutTest, ScreenRectsComeFromTheTableOrTheVirtualScreenSize) {
+TEST_F(MonitorLayoutTest, ScreenRectsComeFromTheTableOrTheVirtualScreen) {
   SetMonitors(kTwo);
   EXPECT_EQ(MonitorCount(), 2);
   EXPECT_EQ(ScreenRect(1), kTwo[0]);
   EXPECT_EQ(ScreenRect(2), kTwo[1]);
   for (int outside : {0, 3, -1}) EXPECT_EQ(ScreenRect(outside), (gfx::Rect{0, 0, 3200, 1080})) << outside;
 
-  // The virtual screen's own origin is not used: a monitor to the left is left uncovered.
+  // The virtual screen at its own origin: a monitor left of or above the primary one is
+  // covered too.
   SetMonitors({{0, 0, 1920, 1080}, {-1280, -100, 0, 924}});
-  EXPECT_EQ(ScreenRect(0), (gfx::Rect{0, 0, 3200, 1180}));
+  for (int outside : {0, 3}) EXPECT_EQ(ScreenRect(outside), (gfx::Rect{-1280, -100, 1920, 1080})) << outside;
   EXPECT_EQ(ScreenRect(2), (gfx::Rect{-1280, -100, 0, 924}));
 
   Monitors many;
@@ -62,33 +63,40 @@ TEST_F(MonitorLayoutTest, TheCountIsNotRefreshedOnceKnown) {
 }
 
 // The form covers the chosen screen in both full-size modes; with the whole virtual screen
-// chosen it spans every monitor from (0, 0), and the pictures are composed per monitor in
-// every screen mode but "Cross screens".
+// chosen it spans every monitor wherever they lie around the primary one, and the pictures
+// are composed per monitor in every screen mode but "Cross screens".
 TEST_F(MonitorLayoutTest, FullSizeFormsCoverTheChosenScreenInEveryScreenMode) {
   Pack(showtest::Pictures(1));
   EnableLog();
   struct Layout {
     Monitors monitors;
-    gfx::Rect virtualSize;
+    gfx::Rect virtualScreen;
   };
-  const Layout layouts[] = {{kTwo, {0, 0, 3200, 1080}}, {kThree, {0, 0, 4224, 1080}}};
+  const Layout layouts[] = {
+      {kTwo, {0, 0, 3200, 1080}},
+      {kThree, {0, 0, 4224, 1080}},
+      {{{0, 0, 800, 600}, {-640, 0, 0, 480}}, {-640, 0, 800, 600}},      // left of it
+      {{{0, 0, 800, 600}, {100, -768, 1124, 0}}, {0, -768, 1124, 600}},  // above it
+      {{{0, 0, 800, 600}, {-640, 60, 0, 540}, {800, -200, 1400, 1000}}, {-640, -200, 1400, 1000}},
+  };
   for (const Layout& layout : layouts) {
     SetMonitors(layout.monitors);
     for (TStartMode mode : {smRun, smRunAsExe}) {
       for (int showOnScreen : {0, 1, 2, 9}) {
         for (int screenMode : {kDifferentImages, kSameImage, kCloneMode, kCrossScreens}) {
-          SCOPED_TRACE(testing::Message() << layout.monitors.size() << " monitors, mode " << mode << ", screen "
-                                          << showOnScreen << ", screen mode " << screenMode);
+          SCOPED_TRACE(testing::Message() << layout.monitors.size() << " monitors, mode " << mode
+                                          << ", screen " << showOnScreen << ", screen mode " << screenMode);
           app.UserSettings.ShowOnScreen = showOnScreen;
           app.UserSettings.ScreenMode = screenMode;
           Start(mode);
           const gfx::Rect expected = showOnScreen == 1 || showOnScreen == 2
                                          ? layout.monitors[static_cast<std::size_t>(showOnScreen - 1)]
-                                         : layout.virtualSize;
+                                         : layout.virtualScreen;
           EXPECT_EQ(FormWindow().Bounds(), expected);
           EXPECT_EQ(FormWindow().IsFullScreen(), mode == smRun);
-          EXPECT_EQ(ComposesPerMonitor(showOnScreen, screenMode),
+          EXPECT_EQ(ComposesPerMonitor(mode, showOnScreen, screenMode),
                     showOnScreen == 0 && screenMode != kCrossScreens);
+          EXPECT_FALSE(ComposesPerMonitor(smPreview, showOnScreen, screenMode));
           EXPECT_TRUE(Logged("show on screen " + std::to_string(showOnScreen)));
         }
       }
@@ -97,7 +105,7 @@ TEST_F(MonitorLayoutTest, FullSizeFormsCoverTheChosenScreenInEveryScreenMode) {
 
   SetMonitors({{0, 0, 1920, 1080}});
   for (int screenMode : {kDifferentImages, kSameImage, kCloneMode, kCrossScreens}) {
-    EXPECT_FALSE(ComposesPerMonitor(0, screenMode));
+    EXPECT_FALSE(ComposesPerMonitor(smRun, 0, screenMode));
   }
 }
 

@@ -13,22 +13,26 @@ namespace platform::qt {
 
 namespace {
 
+// The primary screen first, as the monitor table expects: monitor 1 lies at (0, 0).
 QList<QScreen*> Screens() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return {};
-  return QGuiApplication::screens();
+  QList<QScreen*> screens = QGuiApplication::screens();
+  const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
+  if (primary > 0) screens.move(primary, 0);
+  return screens;
 }
 
 }  // namespace
 
 std::vector<gfx::Rect> QtDisplay::Monitors() {
   std::vector<gfx::Rect> monitors;
-  for (QScreen* screen : Screens()) monitors.push_back(ToRect(screen->geometry()));
+  for (QScreen* screen : Screens()) monitors.push_back(FromDesktop(screen->geometry()));
   return monitors;
 }
 
 gfx::Rect QtDisplay::VirtualScreen() {
   gfx::Rect all;
-  for (QScreen* screen : Screens()) all = all.United(ToRect(screen->geometry()));
+  for (QScreen* screen : Screens()) all = all.United(FromDesktop(screen->geometry()));
   return all;
 }
 
@@ -36,7 +40,7 @@ gfx::Bitmap QtDisplay::Capture(const gfx::Rect& rect) {
   if (rect.IsEmpty()) return {};
   gfx::Bitmap shot(rect.Width(), rect.Height());
   for (QScreen* screen : Screens()) {
-    const gfx::Rect screenRect = ToRect(screen->geometry());
+    const gfx::Rect screenRect = FromDesktop(screen->geometry());
     const gfx::Rect part = screenRect.Intersected(rect);
     if (part.IsEmpty()) continue;
     // Window 0 is the whole screen; the grab's coordinates are the screen's own.

@@ -102,6 +102,8 @@ class QtWindow final : public Window {
   void SetPopupMenu(std::vector<MenuItem> items) override;
 
   QWidget* Widget() const;
+  // A top-level window of our own: its bounds are in screen coordinates.
+  bool OnDesktop() const;
   const gfx::Bitmap* Surface() const { return surface_; }
   void ApplyCursor(bool hidden);
   void ForgetSystem() { system_ = nullptr; }
@@ -381,10 +383,17 @@ void QtWindow::AttachToForeignParent(std::uint32_t id) {
 
 QWidget* QtWindow::Widget() const { return widget_.data(); }
 
-gfx::Rect QtWindow::Bounds() const { return widget_ ? ToRect(widget_->geometry()) : gfx::Rect{}; }
+bool QtWindow::OnDesktop() const { return widget_ && widget_->isWindow() && foreignParent_ == nullptr; }
+
+gfx::Rect QtWindow::Bounds() const {
+  if (!widget_) return {};
+  return OnDesktop() ? FromDesktop(widget_->geometry()) : ToRect(widget_->geometry());
+}
 
 void QtWindow::SetBounds(const gfx::Rect& bounds) {
-  if (widget_) widget_->setGeometry(ToQRect(bounds.Normalized()));
+  if (!widget_) return;
+  const gfx::Rect normalized = bounds.Normalized();
+  widget_->setGeometry(OnDesktop() ? ToDesktop(normalized) : ToQRect(normalized));
 }
 
 bool QtWindow::IsVisible() const { return widget_ && !widget_->isHidden(); }
@@ -667,7 +676,7 @@ gfx::Rect QtWindowSystem::ForeignWindowRect(std::uint32_t id) {
   std::free(error);
   gfx::Rect rect;
   if (origin != nullptr)
-    rect = gfx::Rect::FromSize(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    rect = FromDesktop(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
   std::free(origin);
   std::free(geometry);
   return rect;
@@ -749,12 +758,9 @@ void QtWindowSystem::RunOnGuiThread(std::function<void()> task) {
       Qt::QueuedConnection);
 }
 
-gfx::Point QtWindowSystem::CursorPos() {
-  const QPoint p = QCursor::pos();
-  return {p.x(), p.y()};
-}
+gfx::Point QtWindowSystem::CursorPos() { return FromDesktop(QCursor::pos()); }
 
-void QtWindowSystem::SetCursorPos(const gfx::Point& point) { QCursor::setPos(point.x, point.y); }
+void QtWindowSystem::SetCursorPos(const gfx::Point& point) { QCursor::setPos(ToDesktop(point)); }
 
 int QtWindowSystem::ShowCursor(bool show) {
   const bool wasHidden = CursorHidden();
