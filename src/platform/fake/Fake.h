@@ -28,11 +28,10 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return programPath; }
   std::uint32_t TickCount() override { return tick; }
   std::string TempFolder() override { return tempFolder; }
-  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) override;
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
+                                                   bool* alreadyExists) override;
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
-  void OnTerminationRequest(std::function<void()> handler) override {
-    terminationHandler = std::move(handler);
-  }
+  void OnTerminationRequest(std::function<void()> handler) override { terminationHandler = std::move(handler); }
   std::function<void()> terminationHandler;  // what a test's "SIGTERM" runs
   bool TerminationRequested() override { return terminationRequested; }
   bool terminationRequested = false;  // a test's "SIGTERM" that no loop has seen yet
