@@ -246,9 +246,10 @@ TEST_F(StartupOnXE2E, StopWhileTheStartUpErrorIsShownEndsTheRunWithItsCleanUp) {
     zt::WriteText(dir.File("zemra.log"), "");
     zt::WriteText(options.outputFile, "");
     zt::Spawned run({saver, "/s"}, options);
-    ASSERT_TRUE(zt::WaitFor([&] { return ErrorBoxShown(); }, 30s)) << c.name;
+    ASSERT_TRUE(zt::WaitFor([&] { return ErrorBoxShown() || !run.Running(); }, 30s) && run.Running())
+        << c.name << "\n"
+        << zt::ReadText(options.outputFile);
     EXPECT_EQ(c.folderMade, zt::Exists(ProjectFolder())) << c.name;
-    EXPECT_TRUE(run.Running()) << c.name;
 
     run.Signal(SIGTERM);
     const std::optional<int> exitCode = run.Wait(10s);
@@ -270,24 +271,29 @@ TEST_F(StartupOnXE2E, StopWhileTheStartUpErrorIsShownEndsTheRunWithItsCleanUp) {
   }
 }
 
-TEST_F(StartupOnXE2E, SecondStopDuringTheCleanUpLetsItFinish) {
+TEST_F(StartupOnXE2E, StopsDuringTheCleanUpLetItFinish) {
   const std::string saver = Pack("Harbour.scr");
-  // Gaps around the time the clean-up takes, so the second signal lands inside it.
-  for (const auto gap : {26ms, 28ms, 30ms, 30ms, 32ms, 34ms}) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
     zt::WriteText(dir.File("zemra.log"), "");
     zt::Spawned run({saver, "/s"}, Session(display));
     ASSERT_TRUE(zt::WaitFor([&] { return Logged("Main form Init Pos"); }, 30s));
-    run.Signal(SIGTERM);
-    std::this_thread::sleep_for(gap);
-    run.Signal(SIGTERM);
-    const std::optional<int> exitCode = run.Wait(20s);
-    ASSERT_TRUE(exitCode.has_value()) << gap.count() << " ms";
-    EXPECT_EQ(*exitCode, 0) << gap.count() << " ms";
-    EXPECT_FALSE(zt::Exists(ProjectFolder())) << gap.count() << " ms";
+    // The first stop starts the clean-up; the ones that follow every 30 ms, as an impatient
+    // session sends them, land somewhere inside it.
+    int stops = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (run.Running() && std::chrono::steady_clock::now() < deadline) {
+      run.Signal(SIGTERM);
+      ++stops;
+      std::this_thread::sleep_for(30ms);
+    }
+    const std::optional<int> exitCode = run.Wait(1s);
+    ASSERT_TRUE(exitCode.has_value()) << "attempt " << attempt;
+    EXPECT_EQ(*exitCode, 0) << "attempt " << attempt << ", " << stops << " stops";
+    EXPECT_FALSE(zt::Exists(ProjectFolder())) << "attempt " << attempt;
     const auto log = Log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "----------------------------End-------------------------------")
-        << gap.count() << " ms";
+        << "attempt " << attempt;
   }
 }
 
