@@ -179,6 +179,7 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
   UserSettings.Load();
 
   if (const char* text = StartModeText(StartMode)) ZLOG("%s", text);
+  if (!OpenDisplay()) return false;
 
   if (StartMode == smConfigure) {
     ZLOG("Openning the configuration dialog!");
@@ -190,8 +191,20 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
   if (StartMode == smRun || StartMode == smPreview) {
     ZLOG("notify windows a screensaver is running");
     system.SetScreenSaverRunning(true);
+    RunningNotified = true;
   }
   return true;
+}
+
+// Every mode left at this point shows windows or reads the screen. Without a display the run
+// ends with a message rather than with no trace at all.
+bool CScreensaverApp::OpenDisplay() {
+  std::string error;
+  if (platform::Current().system->OpenDisplay(&error)) return true;
+  ZLOG("%s", error.c_str());
+  std::fprintf(stderr, "zemra: %s\n", error.c_str());
+  ExitCode = 1;
+  return false;
 }
 
 void CScreensaverApp::SaveDesktopSnapshot() {
@@ -203,9 +216,12 @@ void CScreensaverApp::SaveDesktopSnapshot() {
 }
 
 bool CScreensaverApp::Finish() {
-  if (StartMode == smRun || StartMode == smPreview) {
+  // Only what this run started is undone: a run refused at the lock leaves the flag of the
+  // run that holds it alone.
+  if (RunningNotified) {
     ZLOG("notify windows screensaver is stopped!");
     platform::Current().system->SetScreenSaverRunning(false);
+    RunningNotified = false;
   }
   Database.Close();
   CleanTempFolder();
@@ -236,31 +252,42 @@ void RunMainForm(CScreensaverApp& app) {
   platform::System& system = *platform::Current().system;
   Tfmain form(app);
   // By handle: a request that comes after the form is gone finds no window rather than the form.
-  system.OnTerminationRequest([&windows, handle = form.Handle()] {
+  auto close = [&windows, handle = form.Handle()] {
     windows.PostMessage(handle, {platform::WM_CLOSE, 0, 0});
-  });
+  };
+  system.OnTerminationRequest(close);
+  // A request that came while the form was being made found no form to close.
+  if (system.TerminationRequested()) close();
   form.Show();
   windows.RunMessageLoop();
   system.OnTerminationRequest({});
 }
 
+// The box is the user's only sign of the failure; the log keeps the same words.
+void ReportError(const std::string& title, const std::string& text) {
+  ZLOG("%s", text.c_str());
+  platform::Current().system->ShowErrorMessage(title, text);
+}
+
 }  // namespace
 
 int ZemraMain(const TCommandLine& commandLine) {
+  platform::System& system = *platform::Current().system;
+  // From here on a stop request never ends the process by itself: during the start-up it keeps
+  // the show from starting, during the show it closes the form, and once the clean-up has
+  // begun it is ignored until the clean-up is done.
+  system.OnTerminationRequest({});
   FileLog = new CFileLog();
-  // Until the form takes over, a stop request just lets the start-up finish and clean up.
-  platform::Current().system->OnTerminationRequest([] {});
   try {
-    if (ScreensaverApp.Start(commandLine)) RunMainForm(ScreensaverApp);
+    if (ScreensaverApp.Start(commandLine) && !system.TerminationRequested()) RunMainForm(ScreensaverApp);
   } catch (const std::exception& error) {
-    std::string title = ScreensaverApp.Title.empty() ? "zemra" : ScreensaverApp.Title;
-    platform::Current().system->ShowErrorMessage(title, error.what());
+    ReportError(ScreensaverApp.Title.empty() ? "zemra" : ScreensaverApp.Title, error.what());
   } catch (...) {
-    platform::Current().system->ShowErrorMessage("zemra", "");
+    ReportError("zemra", "");
   }
-  platform::Current().system->OnTerminationRequest({});
+  system.OnTerminationRequest({});
   ScreensaverApp.Finish();
   delete FileLog;
   FileLog = nullptr;
-  return 0;
+  return ScreensaverApp.ExitCode;
 }

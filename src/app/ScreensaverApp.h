@@ -57,9 +57,16 @@ class CScreensaverApp {
   CSaverSettings UserSettings;
   CZemraGlobeSettings ProjectSettings;
   std::string Title;  // the application title
+  // The process's exit code: 0, or 1 when the mode needs a display that cannot be opened.
+  int ExitCode = 0;
+
+ private:
+  bool OpenDisplay();
+  // Set while the system has been told, by this run, that a screen saver is running.
+  bool RunningNotified = false;
 };
 
 extern CScreensaverApp ScreensaverApp;
 
-// The entry function: log, start-up, the show, the end-of-run work. Returns 0.
+// The entry function: log, start-up, the show, the end-of-run work. Returns the exit code.
 int ZemraMain(const TCommandLine& commandLine);

@@ -1,14 +1,12 @@
 // Entry of the Linux/X11 runtime: the only place that picks the Qt backend.
 
-#include <QApplication>
-
 #include "app/ScreensaverApp.h"
 #include "platform/qt/QtBackend.h"
 
 int main(int argc, char** argv) {
-  platform::qt::QtBackend backend;
+  // The backend makes the Qt application only when the run needs the display: the one-shot
+  // jobs and a project that cannot be read need none.
+  platform::qt::QtBackend backend(argc, argv);
   platform::Install(backend.services());
-  TCommandLine commandLine = TCommandLine::FromArgs(argc, argv);
-  QApplication application(argc, argv);
-  return ZemraMain(commandLine);
+  return ZemraMain(TCommandLine::FromArgs(argc, argv));
 }

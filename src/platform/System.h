@@ -33,17 +33,29 @@ class System {
 
   // Takes the named single-instance lock. `alreadyExists` is set when another live
   // process holds it; the returned object is then still valid but holds nothing.
-  virtual std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
-                                                           bool* alreadyExists) = 0;
+  virtual std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) = 0;
 
   // Tells the system that a screen saver is (or no longer is) running.
   virtual void SetScreenSaverRunning(bool running) = 0;
 
-  // `handler` runs on the GUI thread, inside the message loop, when the session asks the
-  // process to end (SIGTERM and the like); an empty handler restores the default.
+  // Connects to the display that windows, dialogs and screen captures need. Called once a
+  // mode needs them; nothing before it may use the window system or the display. True when
+  // connected (also when connected before); otherwise `error`, when given, says why and
+  // names the display.
+  virtual bool OpenDisplay(std::string* error) = 0;
+
+  // From the first call on, the session's requests to end the process (SIGTERM and the like)
+  // never end it by themselves for the rest of its life: each one is recorded
+  // (TerminationRequested), ends an error message that is up, and then runs `handler` on the
+  // GUI thread inside the message loop. An empty handler leaves requests recorded only.
   virtual void OnTerminationRequest(std::function<void()> handler) = 0;
 
-  // One modal error message with an OK button.
+  // True once the session asked the process to end, also while no message loop runs.
+  virtual bool TerminationRequested() = 0;
+
+  // One modal error message with an OK button, also written to the standard error stream.
+  // It does not wait when the session asked the process to end (before or while it is up),
+  // nor when no display can be opened.
   virtual void ShowErrorMessage(const std::string& title, const std::string& text) = 0;
 };
 

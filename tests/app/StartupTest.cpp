@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "app/FileLog.h"
 #include "app/ScreensaverApp.h"
+#include "platform/posix/Posix.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -16,6 +19,7 @@ struct Outcome {
   std::vector<std::string> log;  // messages between the banners
   bool lockHeldWhileRunning = false;
   bool runningFlagWhileRunning = false;
+  int exitCode = 0;
 };
 
 // The stand-in runtime with no blobs and `database` as the database blob.
@@ -58,6 +62,7 @@ class StartupTest : public ::testing::Test {
       out.lockHeldWhileRunning = platform::fake::FakeSystem::HeldLocks().count("lumbrekscreensaver") > 0;
       out.runningFlagWhileRunning = env.backend.system.screenSaverRunning;
       app.Finish();
+      out.exitCode = app.ExitCode;
     }
     delete FileLog;
     FileLog = nullptr;
@@ -221,20 +226,59 @@ TEST_F(StartupTest, OneShotSwitchesTouchNoFolder) {
   }
 }
 
-TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLock) {
+TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLockAndLeavesTheFirstAlone) {
+  // The first run: its lock, its hold on the project folder, a file of its own and the
+  // running flag it set.
   bool exists = false;
   auto first = env.backend.system.CreateInstanceLock("lumbrekscreensaver", &exists);
   ASSERT_FALSE(exists);
+  const std::string folder = env.ProjectFolder(kId);
+  auto firstFiles = platform::posix::CreateFileSystem();
+  ASSERT_TRUE(firstFiles->EnterFolder(folder));
+  zt::WriteText(folder + "first.tmp", "in use");
+  env.backend.system.screenSaverRunning = true;
+
   Outcome second = Run({"/s"});
   EXPECT_FALSE(second.started);
-  // The mode was decided, so the end-of-run work still reports the stop.
-  ASSERT_GE(second.log.size(), 2u);
-  EXPECT_EQ(second.log[second.log.size() - 2], "dbfile=" + env.ProjectFolder(kId) + "setting.tmp");
-  EXPECT_EQ(second.log.back(), "notify windows screensaver is stopped!");
-  EXPECT_FALSE(second.runningFlagWhileRunning);
+  EXPECT_EQ(second.exitCode, 0);
+  // The refused run told the system nothing, so it has no stop to report.
+  ASSERT_FALSE(second.log.empty());
+  EXPECT_EQ(second.log.back(), "dbfile=" + folder + "setting.tmp");
+  EXPECT_TRUE(env.backend.system.screenSaverRunning);
+  EXPECT_EQ(zt::ReadText(folder + "first.tmp"), "in use");
+  EXPECT_EQ(platform::fake::FakeSystem::HeldLocks().count("lumbrekscreensaver"), 1u);
+  firstFiles->LeaveFolder(folder, true);
+}
+
+TEST_F(StartupTest, WithoutADisplayOnlyTheModesThatShowSomethingFail) {
+  const std::string noDisplay = "cannot open the display \":9\"";
+  env.backend.system.displayError = noDisplay;
+  struct Case {
+    std::vector<std::string> args;
+    bool needsDisplay;
+  } cases[] = {
+      {{"/s"}, true}, {{"/p", "5"}, true},  {{}, true},        {{"-a", "5"}, true},
+      {{"/x"}, true}, {{"/setdef"}, false}, {{"/ins"}, false}, {{"/a", "1234"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.args.empty() ? "(none)" : c.args[0];
+    env.backend.system.displayOpens = 0;
+    Outcome out = Run(c.args);
+    EXPECT_FALSE(out.started) << label;
+    EXPECT_EQ(out.exitCode, c.needsDisplay ? 1 : 0) << label;
+    ASSERT_FALSE(out.log.empty()) << label;
+    EXPECT_EQ(out.log.back() == noDisplay, c.needsDisplay) << label << ": " << out.log.back();
+    EXPECT_EQ(env.backend.system.displayOpens, c.needsDisplay ? 1 : 0) << label;
+    EXPECT_FALSE(out.runningFlagWhileRunning) << label;
+    EXPECT_TRUE(env.backend.display.captures.empty()) << label;
+    EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId))) << label;
+    EXPECT_TRUE(platform::fake::FakeSystem::HeldLocks().empty()) << label;
+  }
 }
 
 TEST_F(StartupTest, BadContainerOrDatabaseEndsQuietly) {
+  // Neither needs a display.
+  env.backend.system.displayError = "cannot open the display: DISPLAY is not set";
   // The runtime alone, with nothing appended.
   zt::WriteFile(env.ProgramPath(), zt::StandInRuntime());
   env.EnableLog();
@@ -270,6 +314,7 @@ TEST_F(StartupTest, BadContainerOrDatabaseEndsQuietly) {
   lines = env.LogLines();
   EXPECT_EQ(lines[lines.size() - 2], "Failed to open settings db");
   EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
+  EXPECT_EQ(env.backend.system.displayOpens, 0);
 }
 
 TEST_F(StartupTest, ExceptionIsShownOnceAndTheFolderStillGoes) {
@@ -281,13 +326,38 @@ TEST_F(StartupTest, ExceptionIsShownOnceAndTheFolderStillGoes) {
                nullptr);
   sqlite3_close(db);
   zt::WriteFile(env.ProgramPath(), RawContainer(zt::ReadFile(dbPath)));
+  env.EnableLog();
 
   const char* argv[] = {"Saver.scr", "/s"};
   EXPECT_EQ(ZemraMain(TCommandLine::FromArgs(2, argv)), 0);
   ASSERT_EQ(env.backend.system.messages.size(), 1u);
   EXPECT_EQ(env.backend.system.messages[0].second, "Field ver dose not exist.");
+  // The log keeps what the box said.
+  const auto log = env.LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "Field ver dose not exist.");
   EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
   EXPECT_EQ(FileLog, nullptr);
+}
+
+TEST_F(StartupTest, StopRequestedDuringTheStartUpEndsTheRunWithItsCleanUp) {
+  env.Pack(project);
+  env.EnableLog();
+  // The session's request came while the start-up ran, before any message loop could see it.
+  env.backend.system.terminationRequested = true;
+  const std::string program = env.ProgramPath();
+  const char* argv[] = {program.c_str(), "/s"};
+  EXPECT_EQ(ZemraMain(TCommandLine::FromArgs(2, argv)), 0);
+
+  const auto log = env.LogLines();
+  EXPECT_EQ(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.rfind("Main form Init Pos", 0) == 0; }),
+            log.end());
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "notify windows screensaver is stopped!");
+  EXPECT_FALSE(env.backend.system.screenSaverRunning);
+  EXPECT_TRUE(platform::fake::FakeSystem::HeldLocks().empty());
+  EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId)));
 }
 
 TEST(CommandLineText, QuotesTheProgramPathWithBlanks) {

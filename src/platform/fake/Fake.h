@@ -33,6 +33,16 @@ class FakeSystem : public System {
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
   void OnTerminationRequest(std::function<void()> handler) override { terminationHandler = std::move(handler); }
   std::function<void()> terminationHandler;  // what a test's "SIGTERM" runs
+  bool TerminationRequested() override { return terminationRequested; }
+  bool terminationRequested = false;  // a test's "SIGTERM" that no loop has seen yet
+
+  std::string displayError;  // when set, there is no display and this is why
+  int displayOpens = 0;
+  bool OpenDisplay(std::string* error) override {
+    ++displayOpens;
+    if (error) *error = displayError;
+    return displayError.empty();
+  }
 
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     messages.emplace_back(title, text);

@@ -1,9 +1,14 @@
 #include "platform/qt/QtBackend.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/posix/Posix.h"
 #include "platform/qt/QtDisplay.h"
@@ -16,8 +21,35 @@ namespace platform::qt {
 
 namespace {
 
+// The platform Qt is asked for: the one set for the process (tests run offscreen), else X11,
+// which this backend speaks.
+std::string PlatformName() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  return chosen != nullptr && *chosen != '\0' ? chosen : "xcb";
+}
+
+// Qt ends the process with a signal when its platform cannot start, so the X display is
+// tried first, the way Qt would connect to it.
+bool XDisplayReachable(std::string* error) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    if (error) *error = "cannot open the display: DISPLAY is not set";
+    return false;
+  }
+  xcb_connection_t* connection = xcb_connect(name, nullptr);
+  const bool failed = xcb_connection_has_error(connection) != 0;
+  xcb_disconnect(connection);
+  if (failed && error) *error = "cannot open the display \"" + std::string(name) + "\"";
+  return !failed;
+}
+
 class QtSystem : public System {
  public:
+  QtSystem(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] ? argv[i] : "");
+    if (args_.empty()) args_.emplace_back("zemra");
+  }
+
   std::string ProgramPath() override { return posix::ProgramPath(); }
   std::uint32_t TickCount() override { return posix::TickCount(); }
 
@@ -30,28 +62,70 @@ class QtSystem : public System {
     return posix::LockInFolder(TempFolder(), name, alreadyExists);
   }
 
-  void OnTerminationRequest(std::function<void()> handler) override {
-    termination_.SetHandler(std::move(handler));
+  bool OpenDisplay(std::string* error) override {
+    if (QCoreApplication::instance() == nullptr) {
+      const std::string platform = PlatformName();
+      if (platform.rfind("xcb", 0) == 0 && !XDisplayReachable(error)) return false;
+      MakeApplication(platform);
+    }
+    termination_.AttachToEventLoop();
+    return true;
   }
+
+  void OnTerminationRequest(std::function<void()> handler) override {
+    handler_ = std::move(handler);
+    termination_.Catch([this] { OnRequest(); });
+  }
+
+  bool TerminationRequested() override { return QtTermination::Requested(); }
 
   // X11 has no system-wide flag for a running screen saver.
   void SetScreenSaverRunning(bool) override {}
 
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    if (!QApplication::instance()) return;
-    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    // A session that asked us to end is not kept waiting for a click.
+    if (TerminationRequested() || !OpenDisplay(nullptr)) return;
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    openBox_ = &box;
+    box.exec();
+    openBox_ = nullptr;
   }
 
  private:
+  void MakeApplication(const std::string& platform) {
+    std::vector<std::string> args = args_;
+    args.insert(args.end(), {"-platform", platform});
+    for (std::string& arg : args) argvStore_.push_back(arg);
+    for (std::string& arg : argvStore_) argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+    argc_ = static_cast<int>(argvStore_.size());
+    application_ = std::make_unique<QApplication>(argc_, argv_.data());
+  }
+
+  void OnRequest() {
+    if (openBox_) openBox_->done(QMessageBox::Ok);
+    if (handler_) handler_();
+  }
+
+  std::vector<std::string> args_;
+  // The Qt application keeps references to its argument count and vector.
+  std::vector<std::string> argvStore_;
+  std::vector<char*> argv_;
+  int argc_ = 0;
+  std::unique_ptr<QApplication> application_;  // only when made here; outlives the notifier
   std::string base_;
+  std::function<void()> handler_;
+  QMessageBox* openBox_ = nullptr;
   QtTermination termination_;
 };
 
 }  // namespace
 
 struct QtBackend::Impl {
-  QtSystem system;
+  Impl(int argc, char** argv) : system(argc, argv) {}
+  QtSystem system;  // first: it may own the Qt application, which must outlive the rest
   std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
   QtPictureDecoder decoder;
@@ -60,7 +134,8 @@ struct QtBackend::Impl {
   QtWindowSystem windows;
 };
 
-QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+QtBackend::QtBackend(int argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
+QtBackend::QtBackend() : QtBackend(0, nullptr) {}
 QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {

@@ -13,12 +13,18 @@ class QtTermination : public QObject {
  public:
   QtTermination();
   ~QtTermination() override;
-  // Installs the signal handlers on first use; an empty handler puts the defaults back.
-  void SetHandler(std::function<void()> handler);
+  // Catches the signals from now on, for the rest of the process; `onRequest` runs on the GUI
+  // thread for the requests that reach the event loop.
+  void Catch(std::function<void()> onRequest);
+  // Lets requests reach the GUI thread's event loop; needs the Qt application. Requests that
+  // came before are delivered once the loop runs.
+  void AttachToEventLoop();
+  // True once a signal arrived. Any thread may ask.
+  static bool Requested();
 
  private:
   void OnSignal();
-  std::function<void()> handler_;
+  std::function<void()> onRequest_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
