@@ -156,7 +156,10 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
     return false;
   }
 
-  ExtractRuntimeLibraries(Database, Container);
+  // A stop request during a long extraction ends it at the next piece, not at its end.
+  if (!ExtractRuntimeLibraries(Database, Container, [&system] { return !system.TerminationRequested(); })) {
+    return false;
+  }
   ProjectSettings.Attach(&Database, &Container);
   ProjectSettings.Load();
 

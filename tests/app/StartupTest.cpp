@@ -234,7 +234,7 @@ TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLockAndLeavesTheFirstAlone
   ASSERT_FALSE(exists);
   const std::string folder = env.ProjectFolder(kId);
   auto firstFiles = platform::posix::CreateFileSystem();
-  ASSERT_TRUE(firstFiles->EnterFolder(folder));
+  ASSERT_EQ(firstFiles->EnterFolder(folder).result, platform::FolderEntry::kEntered);
   zt::WriteText(folder + "first.tmp", "in use");
   env.backend.system.screenSaverRunning = true;
 
@@ -243,7 +243,8 @@ TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLockAndLeavesTheFirstAlone
   EXPECT_EQ(second.exitCode, 0);
   // The refused run told the system nothing, so it has no stop to report.
   ASSERT_FALSE(second.log.empty());
-  EXPECT_EQ(second.log.back(), "dbfile=" + folder + "setting.tmp");
+  // Its database went to a folder of its own, next to the first run's.
+  EXPECT_EQ(second.log.back(), "dbfile=" + folder.substr(0, folder.size() - 1) + ".2/setting.tmp");
   EXPECT_TRUE(env.backend.system.screenSaverRunning);
   EXPECT_EQ(zt::ReadText(folder + "first.tmp"), "in use");
   EXPECT_EQ(platform::fake::FakeSystem::HeldLocks().count("lumbrekscreensaver"), 1u);
