@@ -672,6 +672,63 @@ TEST_F(BackgroundTest, DescriptionBlockFollowsItsLineRules) {
   EXPECT_EQ(At(target, 84, 59), 0u);
 }
 
+// A caption larger than the frame is laid out only as far as the frame reaches: its start,
+// cut where it has crossed the frame's width, and no more lines than cover its height.
+TEST_F(BackgroundTest, TenMegabyteCaptionsAreLaidOutOnlyAsFarAsTheFrameReaches) {
+  const std::size_t size = 10u << 20;
+  std::string manyLines;
+  manyLines.reserve(size);
+  while (manyLines.size() + 3 <= size) manyLines += "ab\n";
+  struct Case {
+    std::string what, title, description;
+    int code;
+  } cases[] = {
+      {"one line", std::string(size, 'x'), std::string(size, 'x'), 3},
+      {"many lines", manyLines, manyLines, 6},
+      {"custom place above the frame", std::string(size, 'x'), manyLines, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(target.Create(200, 100, 0), 1);
+    TitleSettings(settings, c.title, c.code);
+    settings.TitleLeft = settings.DescriptionLeft = -50;
+    settings.TitleTop = settings.DescriptionTop = -30;
+    settings.UseDescription = true;
+    settings.description = c.description;
+    settings.DescriptionFontHeight = -12;
+    settings.DescriptionFontColor = 0x00FF00;
+    settings.DescriptionPosition = c.code;
+    Text().drawn.clear();
+    Text().measuredFonts.clear();
+    bg.PaintTitle();
+    bg.PaintDescription();
+    ASSERT_EQ(Text().drawn.size(), 2u);
+    // Measured and drawn: a frame's worth (glyphs 8 wide, lines 16 high), not the text.
+    EXPECT_LE(Text().measuredFonts.size(), 20u);
+    EXPECT_LE(Text().drawn[0].text.size(), 100u);
+    EXPECT_LE(Text().drawn[1].text.size(), 400u);
+    EXPECT_EQ(c.title.compare(0, Text().drawn[0].text.size(), Text().drawn[0].text), 0);
+    // The title's start lies on the frame, its first glyph visible.
+    const auto& title = Text().drawn[0];
+    EXPECT_LE(title.x, 0);
+    EXPECT_GT(title.x + 8, c.code == 9 ? -50 : 0);
+  }
+  // One long line at the top left fills the whole top row with the title's glyphs.
+  ASSERT_EQ(target.Create(200, 100, 0), 1);
+  TitleSettings(settings, std::string(size, 'x'), 1);
+  settings.UseDescription = false;
+  bg.PaintTitle();
+  for (int x = 0; x < 200; ++x) ASSERT_EQ(At(target, x, 5), 0x0000FFu) << x;
+  // Many lines in the centre cover the frame from top to bottom.
+  settings.UsePictureTitle = false;
+  settings.UseDescription = true;
+  settings.description = manyLines;
+  settings.DescriptionPosition = 6;
+  ASSERT_EQ(target.Create(200, 100, 0), 1);
+  bg.PaintDescription();
+  for (int y = 0; y < 100; ++y) ASSERT_EQ(At(target, 95, y), 0x00FF00u) << y;
+}
+
 TEST_F(BackgroundTest, CaptionsRespectSwitchesPreviewAndTheTargetClip) {
   settings.solidcolor = 0x000000;
   TitleSettings(settings, "abcd", 1);

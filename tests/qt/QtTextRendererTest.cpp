@@ -1,10 +1,9 @@
-#include "platform/qt/QtTextRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 
 #include "gfx/Region.h"
+#include "platform/qt/QtTextRenderer.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ TEST(QtTextRendererTest, TextLandsInTheBitmapInItsColourWithoutABackground) {
   QtTextRenderer renderer;
   gfx::Bitmap bitmap(200, 60, kBackground);
   const TextFont font{"", -24, 0, platform::kDefaultCharSet};
-  const platform::TextExtent extent = renderer.MeasureLine(font, "HIH");
+  const platform::TextExtent extent = renderer.FitLine(font, "HIH", INT32_MAX).extent;
   ASSERT_GT(extent.width, 24);
   ASSERT_GT(extent.height, 24);  // the cell holds more than the character height
 
@@ -85,23 +84,26 @@ TEST(QtTextRendererTest, HeightsStylesAndLines) {
   QtTextRenderer renderer;
   // A positive height is the cell height.
   for (int cell : {12, 20, 33}) {
-    EXPECT_NEAR(renderer.MeasureLine(TextFont{"", cell, 0, 1}, "x").height, cell, 1) << cell;
+    EXPECT_NEAR(renderer.FitLine(TextFont{"", cell, 0, 1}, "x", INT32_MAX).extent.height, cell, 1) << cell;
   }
-  const QFont styled = QtTextRenderer::FontFor(
-      TextFont{"", -18, platform::kTextBold | platform::kTextItalic | platform::kTextUnderline | platform::kTextStrikeOut, 204});
+  const QFont styled = QtTextRenderer::FontFor(TextFont{
+      "", -18,
+      platform::kTextBold | platform::kTextItalic | platform::kTextUnderline | platform::kTextStrikeOut,
+      204});
   EXPECT_TRUE(styled.bold());
   EXPECT_TRUE(styled.italic());
   EXPECT_TRUE(styled.underline());
   EXPECT_TRUE(styled.strikeOut());
   EXPECT_EQ(styled.pixelSize(), 18);
-  EXPECT_GT(renderer.MeasureLine(TextFont{"", -18, platform::kTextBold, 1}, "WWWW").width,
-            renderer.MeasureLine(TextFont{"", -18, 0, 1}, "WWWW").width);
+  EXPECT_GT(renderer.FitLine(TextFont{"", -18, platform::kTextBold, 1}, "WWWW", INT32_MAX).extent.width,
+            renderer.FitLine(TextFont{"", -18, 0, 1}, "WWWW", INT32_MAX).extent.width);
   // Oversized heights from damaged data stop at the limit.
-  EXPECT_EQ(QtTextRenderer::FontFor(TextFont{"", -100000, 0, 1}).pixelSize(), platform::TextRenderer::kMaxHeight);
+  EXPECT_EQ(QtTextRenderer::FontFor(TextFont{"", -100000, 0, 1}).pixelSize(),
+            platform::TextRenderer::kMaxHeight);
 
   // Each further line starts one cell lower; a final line break adds nothing.
   const TextFont font{"", -16, 0, 1};
-  const int cell = renderer.MeasureLine(font, "").height;
+  const int cell = renderer.FitLine(font, "", INT32_MAX).extent.height;
   gfx::Bitmap one(100, 100, kBackground), two(100, 100, kBackground), trailing(100, 100, kBackground);
   renderer.DrawText(one, 5, 5, "Hg", font, 0xFFFFFF);
   renderer.DrawText(two, 5, 5, "Hg\r\nHg", font, 0xFFFFFF);
