@@ -452,6 +452,70 @@ TEST_F(BackgroundTest, AnotherPictureOfTheProjectIsPickedFromThePictureMedia) {
   EXPECT_TRUE(seen[0] && seen[1]);
 }
 
+// A container file held as a few pieces with zeros between them, so that a blob can be
+// gigabytes long; counts the bytes read from it.
+class SparseContainer : public ByteSource {
+ public:
+  void Put(std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+    pieces_.emplace_back(at, bytes);
+    size_ = std::max(size_, at + bytes.size());
+  }
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset > size_ || length > size_ - offset) return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::fill(out, out + length, 0);
+    for (const auto& [at, bytes] : pieces_) {
+      const std::uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + length);
+      if (from < to) std::copy(&bytes[from - at], &bytes[from - at] + (to - from), out + (from - offset));
+    }
+    *read += length;
+    return true;
+  }
+  std::shared_ptr<std::uint64_t> read = std::make_shared<std::uint64_t>(0);
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> pieces_;
+  std::uint64_t size_ = 0;
+};
+
+std::vector<std::uint8_t> Le32(std::uint64_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+TEST_F(BackgroundTest, APictureInAHugeBlobIsReadFromItsHeaderNotWhole) {
+  pack::Project packed;
+  packed.projectId = "{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}";
+  packed.tables["setting"] = {SettingRow("huge.png", 0)};
+  packed.tables["media"] = {NameRow("huge.png", 0)};
+  const std::vector<std::uint8_t> database = pack::BuildDatabase(packed);
+  constexpr std::uint64_t kFirst = 16, kBlob = std::uint64_t(3) << 30;
+  const std::uint64_t record = kFirst + 4 + kBlob;
+  auto file = std::make_unique<SparseContainer>();
+  const std::shared_ptr<std::uint64_t> read = file->read;
+  file->Put(kFirst, Le32(kBlob));
+  file->Put(kFirst + 4, FakePic(2, 2, "00FF00"));
+  file->Put(record, Le32(database.size()));
+  file->Put(record + 4, database);
+  std::vector<std::uint8_t> trailer = Le32(kFirst);
+  for (std::uint8_t b : Le32(record)) trailer.push_back(b);
+  trailer.insert(trailer.end(), packed.projectId.begin(), packed.projectId.end());
+  file->Put(record + 4 + database.size(), trailer);
+  container.Open(std::move(file), env.ProgramPath());
+  ASSERT_TRUE(db.Open(container.DatabasePath));
+  project.Attach(&db, &container);
+  project.Load();
+  media.Attach(&db, &container);
+  bg.Attach(&settings, &project);
+
+  *read = 0;
+  CComPicture picture;
+  ASSERT_EQ(bg.LoadExistingPicture(picture), 1);
+  EXPECT_EQ(picture.GetRect(), (gfx::Rect{0, 0, 2, 2}));
+  EXPECT_EQ(At(picture, 1, 1), 0x00FF00u);
+  EXPECT_LE(*read, 64u * 1024);
+}
+
 TEST_F(BackgroundTest, UserPictureComesFromBackimageByItsLowerCaseFileName) {
   pack::Project packed;
   const int sky = packed.AddBlob(FakePic(2, 2, "123456"));

@@ -57,6 +57,10 @@ const KindDecoders* DecodersOf(int kind) {
 
 std::int64_t BudgetBytes(std::int64_t maxPixels) { return maxPixels * kBytesPerPixel; }
 
+// What a whole-file picture may hold besides its pixels' bytes: headers, palettes, the
+// overhead of run-length coding.
+constexpr std::uint64_t kEncodedSlack = 1 << 20;
+
 // ---- Reading a source ----
 
 // A source read through one window of its bytes: decoders that ask for a few bytes at a time
@@ -66,6 +70,8 @@ class SourceWindow {
   explicit SourceWindow(PictureSource& source) : source_(source), size_(source.Size()) {}
 
   std::uint64_t Size() const { return size_; }
+  // Makes the bytes from `end` on unreadable.
+  void EndAt(std::uint64_t end) { size_ = std::min(size_, end); }
 
   // Copies up to `length` bytes at `offset` and returns how many it copied.
   std::size_t Read(std::uint64_t offset, void* out, std::size_t length) {
@@ -74,10 +80,13 @@ class SourceWindow {
     while (copied < length && offset < size_) {
       std::size_t n = 0;
       if (offset >= start_ && offset < start_ + filled_) {
-        n = std::min<std::size_t>(length - copied, std::size_t(start_ + filled_ - offset));
+        n = std::size_t(
+            std::min<std::uint64_t>({length - copied, start_ + filled_ - offset, size_ - offset}));
         std::memcpy(to + copied, window_.data() + (offset - start_), n);
       } else if (length - copied >= kWindow) {
-        n = source_.Read(offset, to + copied, length - copied);  // large reads bypass the window
+        // Large reads bypass the window.
+        n = source_.Read(offset, to + copied,
+                         std::size_t(std::min<std::uint64_t>(length - copied, size_ - offset)));
       } else {
         if (!Fill(offset)) break;
         continue;
@@ -101,12 +110,13 @@ class SourceWindow {
   bool Fill(std::uint64_t offset) {
     window_.resize(kWindow);
     start_ = offset;
-    filled_ = source_.Read(offset, window_.data(), kWindow);
+    filled_ =
+        source_.Read(offset, window_.data(), std::size_t(std::min<std::uint64_t>(kWindow, size_ - offset)));
     return filled_ > 0;
   }
 
   PictureSource& source_;
-  const std::uint64_t size_;
+  std::uint64_t size_;
   std::vector<std::uint8_t> window_;
   std::uint64_t start_ = 0;
   std::size_t filled_ = 0;
@@ -216,7 +226,8 @@ bool BmpComplete(SourceWindow& window, std::int64_t maxPixels) {
 }
 
 // The logical screen must be within the budget, and every block up to the end of the first
-// image's data must be there.
+// image's data must be there. The picture is that image: the window ends with it, since Qt's
+// reader would otherwise walk every block of the file to report a size.
 bool GifFirstFrameComplete(SourceWindow& window, std::int64_t maxPixels) {
   const Header<13> h(window);
   const std::uint8_t* b = h.bytes;
@@ -241,7 +252,9 @@ bool GifFirstFrameComplete(SourceWindow& window, std::int64_t maxPixels) {
       if (flags < 0) return false;
       if (flags & 0x80) pos += std::uint64_t(3) << ((flags & 7) + 1);
       ++pos;  // the LZW code size
-      return skipSubBlocks();
+      if (!skipSubBlocks()) return false;
+      window.EndAt(pos);
+      return true;
     } else {
       return false;  // the trailer, or damage, before any image
     }
@@ -435,10 +448,10 @@ gfx::Bitmap FromFrame(const AVFrame& frame) {
 }
 
 // An image file is one packet for these decoders, the way FFmpeg's image demuxers hand it on;
-// a file larger than its pixels may be is no picture we could show.
+// a file much larger than its pixels may be is no picture we could show.
 gfx::Bitmap DecodeWithCodec(SourceWindow& window, AVCodecID id, std::int64_t maxPixels) {
   const std::uint64_t size = window.Size();
-  if (size == 0 || size > std::uint64_t(BudgetBytes(maxPixels)) ||
+  if (size == 0 || size > std::uint64_t(BudgetBytes(maxPixels)) + kEncodedSlack ||
       size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
     return {};
   const AVCodec* codec = avcodec_find_decoder(id);
@@ -446,7 +459,8 @@ gfx::Bitmap DecodeWithCodec(SourceWindow& window, AVCodecID id, std::int64_t max
   std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
   if (!context) return {};
   context->thread_count = 1;
-  context->max_pixels = maxPixels;
+  // FFmpeg counts rows padded to its alignment; the exact limit is GetBufferWithinLimits'.
+  context->max_pixels = maxPixels + std::int64_t(64) * kMaxPictureSide;
   context->opaque = &maxPixels;
   context->get_buffer2 = GetBufferWithinLimits;
   // A damaged or cut-off file is an error, not a picture with a grey part.
