@@ -150,6 +150,42 @@ std::int32_t Reach(std::int32_t extent, std::int64_t before) {
   return Clamp32(std::int64_t(extent) + std::clamp<std::int64_t>(before, 0, extent));
 }
 
+// A description's lines as one block: their text, each line cut where it has crossed
+// `widthReach`, joined by LF; the widest line's width and the tallest line's height (-1
+// without lines); and how many lines it has. Lines are taken until they cover `heightReach`.
+struct CaptionBlock {
+  std::string text;
+  std::int32_t width = -1, lineHeight = -1;
+  std::int64_t lines = 0;
+};
+
+CaptionBlock LayOutBlock(platform::TextRenderer& renderer, const platform::TextFont& font,
+                         std::string_view description, std::int32_t widthReach, std::int64_t heightReach) {
+  CaptionBlock block;
+  if (description.empty()) return block;
+  bool lastEmpty = false, cut = false;
+  platform::ForEachTextLine(description, [&](std::string_view line, int) {
+    if (block.lines * std::max(block.lineHeight, 1) >= heightReach) {
+      cut = true;
+      return false;
+    }
+    const platform::LineFit fit = renderer.FitLine(font, line, widthReach);
+    block.width = std::max(block.width, fit.extent.width);
+    block.lineHeight = std::max(block.lineHeight, fit.extent.height);
+    if (block.lines > 0) block.text += '\n';
+    block.text.append(line.substr(0, fit.length));
+    lastEmpty = line.empty();
+    ++block.lines;
+    return true;
+  });
+  // An empty last line counts for the width only; one cut off by the frame is not the last.
+  if (lastEmpty && !cut) {
+    --block.lines;
+    if (!block.text.empty()) block.text.pop_back();
+  }
+  return block;
+}
+
 }  // namespace
 
 int RandomBelow(int n) { return n == 0 ? 0 : std::rand() % n; }
@@ -440,36 +476,13 @@ void CBackground::PaintDescription() {
   const std::int64_t heightReach =
       std::int64_t(Reach(h, custom ? -std::int64_t(Settings->DescriptionTop) : 0)) + 2 * kDescriptionRaise;
 
-  std::string block;
-  std::int32_t blockWidth = -1, lineHeight = -1;
-  std::int64_t lines = 0;
-  bool lastEmpty = false, cut = false;
-  if (!Settings->description.empty()) {
-    platform::ForEachTextLine(Settings->description, [&](std::string_view line, int) {
-      if (lines * std::max(lineHeight, 1) >= heightReach) {
-        cut = true;
-        return false;
-      }
-      const platform::LineFit fit = text->FitLine(font, line, widthReach);
-      blockWidth = std::max(blockWidth, fit.extent.width);
-      lineHeight = std::max(lineHeight, fit.extent.height);
-      if (lines > 0) block += '\n';
-      block.append(line.substr(0, fit.length));
-      lastEmpty = line.empty();
-      ++lines;
-      return true;
-    });
-  }
-  // An empty last line counts for the width only; one cut off by the frame is not the last.
-  if (lines > 0 && lastEmpty && !cut) {
-    --lines;
-    block.resize(block.empty() ? 0 : block.size() - 1);
-  }
-  const std::int64_t blockHeight = lines * lineHeight;
+  const CaptionBlock block = LayOutBlock(*text, font, Settings->description, widthReach, heightReach);
+  const std::int64_t blockHeight = block.lines * block.lineHeight;
 
-  const gfx::Point at = CaptionPosition(Settings->DescriptionPosition, w, h, blockWidth, blockHeight,
+  const gfx::Point at = CaptionPosition(Settings->DescriptionPosition, w, h, block.width, blockHeight,
                                         Settings->DescriptionLeft, Settings->DescriptionTop);
   // The block goes out in one call, its lines one cell apart, left-aligned at x.
-  text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block, font,
-                 ColorRef(Settings->DescriptionFontColor) & gfx::kRgbMask, Target->Bitmap->Canvas.Clip());
+  text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block.text,
+                 font, ColorRef(Settings->DescriptionFontColor) & gfx::kRgbMask,
+                 Target->Bitmap->Canvas.Clip());
 }

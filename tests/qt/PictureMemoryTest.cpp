@@ -400,6 +400,8 @@ class PictureMemoryTest : public ::testing::Test {
   void ExpectModest(const std::string& mode, const std::string& path, const std::string& picture) {
     SCOPED_TRACE(mode + " " + path);
     const ProbeRun run = RunProbe(mode + "|" + path);
+    std::printf("[  probe   ] %s %s: peak %ld MB\n", mode.c_str(), path.substr(path.rfind('/') + 1).c_str(),
+                run.peakKb / 1024);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PictureLine(run.output), picture) << run.output;
     EXPECT_LT(run.peakKb, kPeakLimitKb) << "peak resident size " << run.peakKb / 1024 << " MB";

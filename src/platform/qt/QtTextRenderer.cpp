@@ -71,6 +71,25 @@ QString FamilyFor(const TextFont& font) {
   return family;
 }
 
+// The first character boundary of the one-line `part` at or past `maxWidth` (so the
+// character that reaches it is in), and the width up to it.
+int CutAtWidth(const QString& part, const QFont& font, std::int32_t maxWidth, int& width) {
+  QTextLayout layout(part, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  int cut = line.xToCursor(maxWidth);
+  while (cut < part.size() && line.cursorToX(cut) < maxWidth) cut = layout.nextCursorPosition(cut);
+  while (cut > 0 && line.cursorToX(layout.previousCursorPosition(cut)) >= maxWidth) {
+    cut = layout.previousCursorPosition(cut);
+  }
+  width = int(std::lround(line.cursorToX(cut)));
+  return cut;
+}
+
 // Lays out `text` as one line only as far as `maxWidth`: pieces of it are measured until their
 // advances pass that width by a margin (kerning across the pieces' seams moves a line by
 // less), then one layout of the part found places the cut exactly.
@@ -102,21 +121,8 @@ LineFit Fit(const QFont& font, const QFontMetrics& metrics, std::string_view tex
     fit.extent.width = partWidth;
     return fit;
   }
-  QTextLayout layout(part, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  layout.endLayout();
-  // The first character boundary at or past maxWidth: the character that reaches it is in.
-  int cut = line.xToCursor(maxWidth);
-  while (cut < part.size() && line.cursorToX(cut) < maxWidth) cut = layout.nextCursorPosition(cut);
-  while (cut > 0 && line.cursorToX(layout.previousCursorPosition(cut)) >= maxWidth) {
-    cut = layout.previousCursorPosition(cut);
-  }
+  const int cut = CutAtWidth(part, font, maxWidth, fit.extent.width);
   fit.length = std::size_t(part.first(cut).toUtf8().size());
-  fit.extent.width = int(std::lround(line.cursorToX(cut)));
   return fit;
 }
 
