@@ -8,7 +8,8 @@
 // The bytes come through a PictureSource, read a range at a time: a blob of the container or
 // a file is never read whole just to look at its header. Every decoder reads the header
 // first and refuses a picture above its pixel budget before it allocates any pixels, and it
-// keeps at most one picture-sized buffer of its own besides the picture it returns.
+// never holds more than two picture-sized buffers at once: the picture it returns and one it
+// decodes into or from.
 
 #include <algorithm>
 #include <cstddef>
@@ -23,8 +24,9 @@ namespace platform {
 
 // Pictures wider or taller than this are refused whatever their budget.
 inline constexpr std::int32_t kMaxPictureSide = 16384;
-// The pixels any picture may have: 64 MB of 32-bit pixels. A frame larger than that (a
-// desktop snapshot of a very large virtual screen) raises the budget to its own size.
+// The pixels a picture may have unless the caller allows more: 64 MB of 32-bit pixels, more
+// than any one screen shows. Callers raise it only for frames larger than that (a desktop
+// snapshot of a very large virtual screen).
 inline constexpr std::int64_t kPicturePixelBudget = 16LL * 1024 * 1024;
 inline constexpr int kBytesPerPixel = 4;
 
