@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr const char* kDesktopSnapshot = "zemradsk.bmp";
 constexpr std::int32_t kMinTileWidth = 16;
 constexpr std::int32_t kRightMargin = 20;
 constexpr std::int32_t kDescriptionRaise = 8;
+constexpr int kCustomPlace = 9;
 
 std::int32_t Clamp32(std::int64_t value) {
   return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -132,27 +134,56 @@ gfx::Point CaptionPosition(int code, std::int32_t w, std::int32_t h, std::int64_
     case 6: x = centreX; y = middleY; break;
     case 7: x = leftX; y = middleY; break;
     case 8: x = rightX; y = middleY; break;
-    case 9: x = left; y = top; break;
+    case kCustomPlace: x = left; y = top; break;
     default: break;
   }
   // clang-format on
   return {Clamp32(x), Clamp32(y)};
 }
 
-// CR LF, LF and CR end a line; a final line break starts no further line.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
+// Captions are laid out only as far as the frame reaches, so that their cost is bounded by
+// the frame and never by the text: a line until it has crossed the frame's width, a block
+// until its lines cover the frame's height. Where a custom place puts a caption before the
+// frame, the distance up to the frame counts too, up to one more frame. A caption larger than
+// the frame thus shows its start.
+std::int32_t Reach(std::int32_t extent, std::int64_t before) {
+  return Clamp32(std::int64_t(extent) + std::clamp<std::int64_t>(before, 0, extent));
+}
+
+// A description's lines as one block: their text, each line cut where it has crossed
+// `widthReach`, joined by LF; the widest line's width and the tallest line's height (-1
+// without lines); and how many lines it has. Lines are taken until they cover `heightReach`.
+struct CaptionBlock {
+  std::string text;
+  std::int32_t width = -1, lineHeight = -1;
+  std::int64_t lines = 0;
+};
+
+CaptionBlock LayOutBlock(platform::TextRenderer& renderer, const platform::TextFont& font,
+                         std::string_view description, std::int32_t widthReach, std::int64_t heightReach) {
+  CaptionBlock block;
+  if (description.empty()) return block;
+  bool lastEmpty = false, cut = false;
+  platform::ForEachTextLine(description, [&](std::string_view line, int) {
+    if (block.lines * std::max(block.lineHeight, 1) >= heightReach) {
+      cut = true;
+      return false;
     }
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    const platform::LineFit fit = renderer.FitLine(font, line, widthReach);
+    block.width = std::max(block.width, fit.extent.width);
+    block.lineHeight = std::max(block.lineHeight, fit.extent.height);
+    if (block.lines > 0) block.text += '\n';
+    block.text.append(line.substr(0, fit.length));
+    lastEmpty = line.empty();
+    ++block.lines;
+    return true;
+  });
+  // An empty last line counts for the width only; one cut off by the frame is not the last.
+  if (lastEmpty && !cut) {
+    --block.lines;
+    if (!block.text.empty()) block.text.pop_back();
   }
-  return lines;
+  return block;
 }
 
 }  // namespace
@@ -297,8 +328,7 @@ int CBackground::LoadUserPicture(CComPicture& picture) {
 int CBackground::LoadByName(const std::string& name, CComPicture& picture) {
   if (Project == nullptr || Media == nullptr) return 0;
   if (Project->bincludepicturefile) {
-    std::vector<std::uint8_t> stream;
-    if (!Media->LoadByName(name, stream)) return 0;
+    TBlobStream stream = Media->OpenByName(name);
     return picture.LoadFromStream(stream, name);
   }
   std::string path = Media->FindName(name);
@@ -422,10 +452,14 @@ void CBackground::PaintTitle() {
   if (text == nullptr) return;
   const platform::TextFont font = CaptionFont(Settings->PictureTitleFontHeight, Settings->titlefontstyle,
                                               Settings->PictureTitleFontCharSet, text->PixelsPerInchY());
-  const platform::TextExtent extent = text->MeasureLine(font, Settings->title);
-  const gfx::Point at = CaptionPosition(Settings->TitleLocation, Target->Width(), Target->Height(),
-                                        extent.width, extent.height, Settings->TitleLeft, Settings->TitleTop);
-  text->DrawText(Target->Bitmap->Pixels, at.x, at.y, Settings->title, font,
+  const std::int32_t w = Target->Width(), h = Target->Height();
+  const bool custom = Settings->TitleLocation == kCustomPlace;
+  const std::string_view title(Settings->title);
+  const platform::LineFit fit =
+      text->FitLine(font, title, Reach(w, custom ? -std::int64_t(Settings->TitleLeft) : 0));
+  const gfx::Point at = CaptionPosition(Settings->TitleLocation, w, h, fit.extent.width, fit.extent.height,
+                                        Settings->TitleLeft, Settings->TitleTop);
+  text->DrawText(Target->Bitmap->Pixels, at.x, at.y, title.substr(0, fit.length), font,
                  ColorRef(Settings->PictureTitleFontColor) & gfx::kRgbMask, Target->Bitmap->Canvas.Clip());
 }
 
@@ -435,22 +469,20 @@ void CBackground::PaintDescription() {
   if (text == nullptr) return;
   const platform::TextFont font = CaptionFont(Settings->DescriptionFontHeight, Settings->descfontstyle,
                                               Settings->DescriptionFontCharSet, text->PixelsPerInchY());
-  std::vector<std::string> lines = SplitLines(Settings->description);
-  std::int32_t blockWidth = -1, lineHeight = -1;
-  for (const std::string& line : lines) {
-    const platform::TextExtent extent = text->MeasureLine(font, line);
-    blockWidth = std::max(blockWidth, extent.width);
-    lineHeight = std::max(lineHeight, extent.height);
-  }
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  const std::int64_t blockHeight = std::int64_t(lines.size()) * lineHeight;
+  const std::int32_t w = Target->Width(), h = Target->Height();
+  const bool custom = Settings->DescriptionPosition == kCustomPlace;
+  const std::int32_t widthReach = Reach(w, custom ? -std::int64_t(Settings->DescriptionLeft) : 0);
+  // A centred block is raised as well, so it needs twice the raise to cover the frame.
+  const std::int64_t heightReach =
+      std::int64_t(Reach(h, custom ? -std::int64_t(Settings->DescriptionTop) : 0)) + 2 * kDescriptionRaise;
 
-  const gfx::Point at =
-      CaptionPosition(Settings->DescriptionPosition, Target->Width(), Target->Height(), blockWidth,
-                      blockHeight, Settings->DescriptionLeft, Settings->DescriptionTop);
+  const CaptionBlock block = LayOutBlock(*text, font, Settings->description, widthReach, heightReach);
+  const std::int64_t blockHeight = block.lines * block.lineHeight;
+
+  const gfx::Point at = CaptionPosition(Settings->DescriptionPosition, w, h, block.width, blockHeight,
+                                        Settings->DescriptionLeft, Settings->DescriptionTop);
   // The block goes out in one call, its lines one cell apart, left-aligned at x.
-  std::string block;
-  for (std::size_t i = 0; i < lines.size(); ++i) block += (i == 0 ? "" : "\n") + lines[i];
-  text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block, font,
-                 ColorRef(Settings->DescriptionFontColor) & gfx::kRgbMask, Target->Bitmap->Canvas.Clip());
+  text->DrawText(Target->Bitmap->Pixels, at.x, Clamp32(std::int64_t(at.y) - kDescriptionRaise), block.text,
+                 font, ColorRef(Settings->DescriptionFontColor) & gfx::kRgbMask,
+                 Target->Bitmap->Canvas.Clip());
 }

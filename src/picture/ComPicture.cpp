@@ -279,19 +279,24 @@ int CComPicture::DrawTransparent(CDC& target, std::int32_t x, std::int32_t y, st
   return 1;
 }
 
-int CComPicture::LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName) {
+int CComPicture::LoadFromStream(platform::PictureSource& stream, const std::string& fileName) {
   platform::PictureDecoder* decoder = platform::Current().decoder;
   if (decoder == nullptr) return 0;
-  gfx::Bitmap pixels = decoder->DecodeBytes(stream, PictureKindOf(fileName));
+  gfx::Bitmap pixels = decoder->Decode(stream, PictureKindOf(fileName), PictureBudget());
   if (pixels.IsEmpty()) return 0;
   Adopt(std::move(pixels));
   return 1;
 }
 
+int CComPicture::LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName) {
+  platform::MemoryPictureSource source(stream);
+  return LoadFromStream(source, fileName);
+}
+
 int CComPicture::LoadFromFile(const std::string& fileName) {
   platform::PictureDecoder* decoder = platform::Current().decoder;
   if (decoder == nullptr) return 0;
-  gfx::Bitmap pixels = decoder->DecodeFile(fileName, PictureKindOf(fileName));
+  gfx::Bitmap pixels = decoder->DecodeFile(fileName, PictureKindOf(fileName), PictureBudget());
   if (pixels.IsEmpty()) return 0;
   Adopt(std::move(pixels));
   return 1;
@@ -327,6 +332,12 @@ TPictureKind PictureKindOf(const std::string& fileName) {
     }
   }
   return -1;
+}
+
+std::int64_t PictureBudget() {
+  platform::Display* display = platform::Current().display;
+  const Rect screen = display != nullptr ? display->VirtualScreen() : Rect{};
+  return std::max(platform::kPicturePixelBudget, std::int64_t(screen.Width()) * screen.Height());
 }
 
 void FitInside(std::int32_t& w, std::int32_t& h, std::int32_t a, std::int32_t b, std::int32_t c,

@@ -20,6 +20,7 @@
 #include "gfx/Point.h"
 #include "gfx/Rect.h"
 #include "gfx/Region.h"
+#include "platform/PictureDecoder.h"
 
 using TPictureKind = int;
 
@@ -131,7 +132,9 @@ class CComPicture {
   int DrawTransparent(CDC& target, std::int32_t x, std::int32_t y, std::int32_t width,
                       std::int32_t height) const;
   // 1 when the bytes (or the file) held a picture of the kind `fileName` names; else 0 with
-  // the picture as it was.
+  // the picture as it was. The bytes are read as the decoder needs them, its header first,
+  // and a picture with more pixels than PictureBudget() is refused.
+  int LoadFromStream(platform::PictureSource& stream, const std::string& fileName);
   int LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName);
   int LoadFromFile(const std::string& fileName);
 
@@ -146,6 +149,10 @@ class CComPicture {
 };
 
 TPictureKind PictureKindOf(const std::string& fileName);
+
+// The most pixels a loaded picture may have: the fixed budget, or the whole virtual screen
+// when that is larger, since no frame is larger than the screens.
+std::int64_t PictureBudget();
 
 // StretchBlt of the source rectangle (0, 0, sw, sh) onto (x, y, width, height), filtered
 // whatever stretch mode the target's canvas holds; the canvas keeps its mode.

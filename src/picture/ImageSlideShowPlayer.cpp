@@ -110,8 +110,7 @@ void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
 void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
   const std::string& name = settings_->filename;
   if (projectSettings_->bincludepicturefile) {
-    std::vector<std::uint8_t> stream;
-    media_->LoadByName(name, stream);
+    TBlobStream stream = media_->OpenByName(name);
     picture.LoadFromStream(stream, name);
     return;
   }

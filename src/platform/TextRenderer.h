@@ -5,6 +5,7 @@
 // plus descent), negative for the character height alone.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,12 +45,23 @@ struct TextExtent {
   constexpr bool operator==(const TextExtent&) const = default;
 };
 
+// How much of a line was laid out: its first `length` bytes (whole characters), which are
+// `extent.width` pixels wide; `extent.height` is the font's cell height.
+struct LineFit {
+  std::size_t length = 0;
+  TextExtent extent;
+};
+
 // GUI thread only. The renderer keeps no state between calls: every call names its font.
+// No call lays out more than can matter: the cost of a text is bounded by the width and
+// height asked about, never by the text's length.
 class TextRenderer {
  public:
   // Heights from the data are taken as given up to this size in pixels and stop there, so a
   // damaged row cannot ask for glyphs larger than any screen.
   static constexpr std::int32_t kMaxHeight = 2048;
+  // No line is laid out past this many bytes, however little its characters advance.
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
   virtual ~TextRenderer() = default;
 
@@ -57,31 +69,43 @@ class TextRenderer {
   // turn heights given in points into pixels with it.
   virtual int PixelsPerInchY() = 0;
 
-  // The size of `text` drawn as one line: its advance width and the font's cell height. An
-  // empty text is 0 wide and one cell high. The caller splits lines first.
-  virtual TextExtent MeasureLine(const TextFont& font, const std::string& text) = 0;
+  // Lays `text` out as one line from its start until the pen has reached `maxWidth` (the
+  // character that reaches it included) or the text ends, and tells how much that was.
+  // Nothing beyond is looked at. The whole of a shorter text is measured exactly: its
+  // advance width, and for an empty text 0. The caller splits lines first.
+  virtual LineFit FitLine(const TextFont& font, std::string_view text, std::int32_t maxWidth) = 0;
 
   // Draws `text` in `color` (COLORREF, low 24 bits used) with the top-left corner of its first
   // line's cell at (x, y); nothing is drawn behind the glyphs. CR LF, LF and CR end a line;
   // each further line starts one cell height lower at x. The drawing is cut to `target` and,
-  // when given, to `clip` (target coordinates). Coordinates may lie anywhere.
-  virtual void DrawText(gfx::Bitmap& target, std::int32_t x, std::int32_t y, const std::string& text,
+  // when given, to `clip` (target coordinates). Coordinates may lie anywhere. Only what can
+  // land on the target is laid out: lines below it are not looked at, and a line stops once
+  // it has crossed the target's right edge.
+  virtual void DrawText(gfx::Bitmap& target, std::int32_t x, std::int32_t y, std::string_view text,
                         const TextFont& font, gfx::ColorRef color, const gfx::Region* clip = nullptr) = 0;
 };
 
-// Calls fn(line, lineIndex) for each line of `text` by DrawText's rule: CR LF, LF and CR end
-// a line, and a final line break starts no further line.
+// Calls fn(line, lineIndex) for each line of `text` by DrawText's rule (CR LF, LF and CR end
+// a line, and a final line break starts no further line) until fn returns false.
 template <typename Fn>
-void ForEachTextLine(const std::string& text, Fn&& fn) {
+void ForEachTextLine(std::string_view text, Fn&& fn) {
   std::size_t start = 0;
   for (int index = 0;; ++index) {
     const std::size_t end = text.find_first_of("\r\n", start);
-    fn(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start),
-       index);
-    if (end == std::string::npos) return;
+    if (!fn(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), index))
+      return;
+    if (end == std::string_view::npos) return;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     if (start >= text.size()) return;
   }
+}
+
+// The length of the longest prefix of `text` no longer than `limit` bytes that ends on a
+// character boundary of UTF-8.
+inline std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) return text.size();
+  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+  return limit;
 }
 
 // The size of a font height, whichever sign it has, up to TextRenderer::kMaxHeight.

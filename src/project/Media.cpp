@@ -35,6 +35,17 @@ int CMedia::FindBlob(const std::string& name) const {
   return query->GetInt("media");
 }
 
+std::uint64_t TBlobStream::Size() const { return Container ? Container->BlobSize(Number) : 0; }
+
+std::size_t TBlobStream::Read(std::uint64_t offset, void* buffer, std::size_t length) {
+  return Container ? Container->ReadBlob(Number, offset, buffer, length) : 0;
+}
+
+TBlobStream CMedia::OpenByName(const std::string& name) const {
+  const int number = Container ? FindBlob(name) : -1;
+  return TBlobStream(Container, number);
+}
+
 bool CMedia::LoadByName(const std::string& name, std::vector<std::uint8_t>& stream) const {
   int number = FindBlob(name);
   if (number == -1 || !Container) return false;

@@ -6,8 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureDecoder.h"
+
 class TSQLiteDB;
 class TScrFile;
+
+// A blob's bytes read in place from the container, a range at a time, so that a picture's
+// header is looked at before any more of a blob is read. A blob that is not there (no
+// container, a number outside the chain) reads as no bytes.
+class TBlobStream : public platform::PictureSource {
+ public:
+  TBlobStream(const TScrFile* container, int number) : Container(container), Number(number) {}
+  std::uint64_t Size() const override;
+  std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) override;
+
+  const TScrFile* Container;  // not owned
+  int Number;
+};
 
 // One picture medium of a list: its `setting` row id and file name.
 struct __media_file_info {
@@ -24,6 +39,9 @@ class CMedia {
   int FindBlob(const std::string& name) const;
   // Appends the named medium's bytes to `stream`; false when the name or its blob is unknown.
   bool LoadByName(const std::string& name, std::vector<std::uint8_t>& stream) const;
+  // The named medium's bytes, to be read as they are needed; no bytes when the name or its
+  // blob is unknown.
+  TBlobStream OpenByName(const std::string& name) const;
   // The stored name of the first medium, in table order, whose name contains the file-name
   // part of `path` (ignoring ASCII case). Empty when nothing matches or `path` has no
   // file-name part.

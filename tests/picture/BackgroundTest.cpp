@@ -452,6 +452,70 @@ TEST_F(BackgroundTest, AnotherPictureOfTheProjectIsPickedFromThePictureMedia) {
   EXPECT_TRUE(seen[0] && seen[1]);
 }
 
+// A container file held as a few pieces with zeros between them, so that a blob can be
+// gigabytes long; counts the bytes read from it.
+class SparseContainer : public ByteSource {
+ public:
+  void Put(std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+    pieces_.emplace_back(at, bytes);
+    size_ = std::max(size_, at + bytes.size());
+  }
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset > size_ || length > size_ - offset) return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::fill(out, out + length, 0);
+    for (const auto& [at, bytes] : pieces_) {
+      const std::uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + length);
+      if (from < to) std::copy(&bytes[from - at], &bytes[from - at] + (to - from), out + (from - offset));
+    }
+    *read += length;
+    return true;
+  }
+  std::shared_ptr<std::uint64_t> read = std::make_shared<std::uint64_t>(0);
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> pieces_;
+  std::uint64_t size_ = 0;
+};
+
+std::vector<std::uint8_t> Le32(std::uint64_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+TEST_F(BackgroundTest, APictureInAHugeBlobIsReadFromItsHeaderNotWhole) {
+  pack::Project packed;
+  packed.projectId = "{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}";
+  packed.tables["setting"] = {SettingRow("huge.png", 0)};
+  packed.tables["media"] = {NameRow("huge.png", 0)};
+  const std::vector<std::uint8_t> database = pack::BuildDatabase(packed);
+  constexpr std::uint64_t kFirst = 16, kBlob = std::uint64_t(3) << 30;
+  const std::uint64_t record = kFirst + 4 + kBlob;
+  auto file = std::make_unique<SparseContainer>();
+  const std::shared_ptr<std::uint64_t> read = file->read;
+  file->Put(kFirst, Le32(kBlob));
+  file->Put(kFirst + 4, FakePic(2, 2, "00FF00"));
+  file->Put(record, Le32(database.size()));
+  file->Put(record + 4, database);
+  std::vector<std::uint8_t> trailer = Le32(kFirst);
+  for (std::uint8_t b : Le32(record)) trailer.push_back(b);
+  trailer.insert(trailer.end(), packed.projectId.begin(), packed.projectId.end());
+  file->Put(record + 4 + database.size(), trailer);
+  container.Open(std::move(file), env.ProgramPath());
+  ASSERT_TRUE(db.Open(container.DatabasePath));
+  project.Attach(&db, &container);
+  project.Load();
+  media.Attach(&db, &container);
+  bg.Attach(&settings, &project);
+
+  *read = 0;
+  CComPicture picture;
+  ASSERT_EQ(bg.LoadExistingPicture(picture), 1);
+  EXPECT_EQ(picture.GetRect(), (gfx::Rect{0, 0, 2, 2}));
+  EXPECT_EQ(At(picture, 1, 1), 0x00FF00u);
+  EXPECT_LE(*read, 64u * 1024);
+}
+
 TEST_F(BackgroundTest, UserPictureComesFromBackimageByItsLowerCaseFileName) {
   pack::Project packed;
   const int sky = packed.AddBlob(FakePic(2, 2, "123456"));
@@ -670,6 +734,63 @@ TEST_F(BackgroundTest, DescriptionBlockFollowsItsLineRules) {
   EXPECT_EQ(At(target, 115, 91), 0xFFFFFFu);
   EXPECT_EQ(At(target, 84, 92), 0u);
   EXPECT_EQ(At(target, 84, 59), 0u);
+}
+
+// A caption larger than the frame is laid out only as far as the frame reaches: its start,
+// cut where it has crossed the frame's width, and no more lines than cover its height.
+TEST_F(BackgroundTest, TenMegabyteCaptionsAreLaidOutOnlyAsFarAsTheFrameReaches) {
+  const std::size_t size = 10u << 20;
+  std::string manyLines;
+  manyLines.reserve(size);
+  while (manyLines.size() + 3 <= size) manyLines += "ab\n";
+  struct Case {
+    std::string what, title, description;
+    int code;
+  } cases[] = {
+      {"one line", std::string(size, 'x'), std::string(size, 'x'), 3},
+      {"many lines", manyLines, manyLines, 6},
+      {"custom place above the frame", std::string(size, 'x'), manyLines, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(target.Create(200, 100, 0), 1);
+    TitleSettings(settings, c.title, c.code);
+    settings.TitleLeft = settings.DescriptionLeft = -50;
+    settings.TitleTop = settings.DescriptionTop = -30;
+    settings.UseDescription = true;
+    settings.description = c.description;
+    settings.DescriptionFontHeight = -12;
+    settings.DescriptionFontColor = 0x00FF00;
+    settings.DescriptionPosition = c.code;
+    Text().drawn.clear();
+    Text().measuredFonts.clear();
+    bg.PaintTitle();
+    bg.PaintDescription();
+    ASSERT_EQ(Text().drawn.size(), 2u);
+    // Measured and drawn: a frame's worth (glyphs 8 wide, lines 16 high), not the text.
+    EXPECT_LE(Text().measuredFonts.size(), 20u);
+    EXPECT_LE(Text().drawn[0].text.size(), 100u);
+    EXPECT_LE(Text().drawn[1].text.size(), 400u);
+    EXPECT_EQ(c.title.compare(0, Text().drawn[0].text.size(), Text().drawn[0].text), 0);
+    // The title's start lies on the frame, its first glyph visible.
+    const auto& title = Text().drawn[0];
+    EXPECT_LE(title.x, 0);
+    EXPECT_GT(title.x + 8, c.code == 9 ? -50 : 0);
+  }
+  // One long line at the top left fills the whole top row with the title's glyphs.
+  ASSERT_EQ(target.Create(200, 100, 0), 1);
+  TitleSettings(settings, std::string(size, 'x'), 1);
+  settings.UseDescription = false;
+  bg.PaintTitle();
+  for (int x = 0; x < 200; ++x) ASSERT_EQ(At(target, x, 5), 0x0000FFu) << x;
+  // Many lines in the centre cover the frame from top to bottom.
+  settings.UsePictureTitle = false;
+  settings.UseDescription = true;
+  settings.description = manyLines;
+  settings.DescriptionPosition = 6;
+  ASSERT_EQ(target.Create(200, 100, 0), 1);
+  bg.PaintDescription();
+  for (int y = 0; y < 100; ++y) ASSERT_EQ(At(target, 95, y), 0x00FF00u) << y;
 }
 
 TEST_F(BackgroundTest, CaptionsRespectSwitchesPreviewAndTheTargetClip) {

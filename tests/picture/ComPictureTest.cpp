@@ -255,6 +255,60 @@ TEST_F(ComPictureTest, LoadersPassTheKindOfTheNameAndKeepThePictureOnFailure) {
   EXPECT_EQ(picture.Width(), 3);
 }
 
+// A picture's bytes followed by `size` bytes in all, the rest zeros; counts what is read.
+class PaddedSource : public platform::PictureSource {
+ public:
+  PaddedSource(std::string head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset >= size_) return 0;
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(length, size_ - offset));
+    auto* out = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < head_.size() ? head_[offset + i] : '\0';
+    read += n;
+    return n;
+  }
+  std::uint64_t read = 0;
+
+ private:
+  std::string head_;
+  std::uint64_t size_;
+};
+
+TEST_F(ComPictureTest, AStreamIsReadFromItsHeaderAndAPictureOverTheBudgetIsRefusedUnread) {
+  constexpr std::uint64_t kThreeGigabytes = std::uint64_t(3) << 30;
+  CComPicture picture;
+  PaddedSource small("FAKEPIC 3 2 0000FF", kThreeGigabytes);
+  ASSERT_EQ(picture.LoadFromStream(small, "small.png"), 1);
+  EXPECT_EQ(Snapshot(picture), (Rows{{B, B, B}, {B, B, B}}));
+  EXPECT_LE(small.read, 64u);
+
+  // 4097 x 4096 is one row more than 64 MB of pixels; neither is allocated to find that out.
+  for (const char* header :
+       {"FAKEPIC 4097 4096 00FF00", "FAKEPIC 100000 100000 00FF00", "FAKEPIC 16385 1 00FF00"}) {
+    PaddedSource huge(header, kThreeGigabytes);
+    EXPECT_EQ(picture.LoadFromStream(huge, "huge.png"), 0) << header;
+    EXPECT_LE(huge.read, 64u) << header;
+  }
+  EXPECT_EQ(picture.Width(), 3);
+  PaddedSource largest("FAKEPIC 4096 4096 00FF00", 100);
+  EXPECT_EQ(picture.LoadFromStream(largest, "largest.png"), 1);
+  EXPECT_EQ(picture.Width(), 4096);
+}
+
+TEST_F(ComPictureTest, TheBudgetGrowsToAVirtualScreenLargerThanIt) {
+  EXPECT_EQ(PictureBudget(), platform::kPicturePixelBudget);
+  CComPicture picture;
+  const std::string header = "FAKEPIC 4200 4000 00FF00";  // a little over 64 MB of pixels
+  PaddedSource first(header, 64);
+  EXPECT_EQ(picture.LoadFromStream(first, "desktop.png"), 0);
+  env.backend.display.monitors = {{0, 0, 2100, 4000}, {2100, 0, 4200, 4000}};
+  EXPECT_EQ(PictureBudget(), 4200 * 4000);
+  PaddedSource second(header, 64);
+  EXPECT_EQ(picture.LoadFromStream(second, "desktop.png"), 1);
+  EXPECT_EQ(picture.Width(), 4200);
+}
+
 TEST_F(ComPictureTest, CdcDrawsWithThePenAndBrushOfItsCanvas) {
   CComPicture picture;
   ASSERT_EQ(picture.Create(8, 6, 0), 1);

@@ -2,6 +2,7 @@
 // image writers, ImageMagick's convert, ffmpeg), decoded from memory and from files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <algorithm>
@@ -385,6 +386,115 @@ TEST_F(QtPictureDecoderTest, ASavedPictureReadsBackWithTheSamePixels) {
           << x << "," << y;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture's bytes at the start of a source `size` bytes long, zeros after them; counts the
+// bytes read and traps reads outside the source.
+class PaddedSource : public platform::PictureSource {
+ public:
+  PaddedSource(Bytes head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) override {
+    EXPECT_LE(offset, size_);
+    if (offset >= size_) return 0;
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(length, size_ - offset));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = offset + i < head_.size() ? head_[std::size_t(offset + i)] : 0;
+    read += n;
+    return n;
+  }
+  std::uint64_t read = 0;
+
+ private:
+  Bytes head_;
+  std::uint64_t size_;
+};
+
+constexpr std::uint64_t kThreeGigabytes = std::uint64_t(3) << 30;
+
+platform::PictureDecoder& Decoder() { return *platform::Current().decoder; }
+
+// The files FFmpeg decodes: it takes a file whole, so these come with a size limit. A Targa
+// file at the start of a larger source also lacks the footer that Qt's reader looks for at
+// the end.
+bool ReadWhole(const std::string& file) {
+  for (const char* suffix : {".pcx", ".rgb", ".sgi", ".psd", ".tga"}) {
+    if (file.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+TEST_F(QtPictureDecoderTest, APictureAtTheStartOfAHugeSourceIsReadNoFurtherThanItNeeds) {
+  // Kinds read in place stop at the picture's end; the whole-file kinds refuse a source
+  // larger than their budget before reading past the header.
+  for (const Format& f : Formats()) {
+    const Bytes bytes = zt::ReadFile(dir->File(f.file));
+    PaddedSource source(bytes, kThreeGigabytes);
+    const gfx::Bitmap picture = Decoder().Decode(source, PictureKindOf(f.file));
+    EXPECT_EQ(picture.IsEmpty(), ReadWhole(f.file)) << f.file;
+    EXPECT_LE(source.read, bytes.size() + 128 * 1024) << f.file;
+  }
+}
+
+TEST_F(QtPictureDecoderTest, EveryKindHonoursThePixelBudgetItIsGiven) {
+  for (const Format& f : Formats()) {
+    const Bytes bytes = zt::ReadFile(dir->File(f.file));
+    const int kind = PictureKindOf(f.file);
+    EXPECT_TRUE(Decoder().DecodeBytes(bytes, kind, kWidth * kHeight - 1).IsEmpty()) << f.file;
+    EXPECT_EQ(Decoder().DecodeBytes(bytes, kind, kWidth * kHeight).Width(), kWidth) << f.file;
+    EXPECT_EQ(Decoder().DecodeFile(dir->File(f.file), kind, kWidth * kHeight - 1).Width(), 0) << f.file;
+  }
+}
+
+// Pixel formats the readers produce besides 32-bit ones, each on a picture taller than the
+// bands it is converted in, come out as Qt composes them over black.
+TEST_F(QtPictureDecoderTest, EveryPixelFormatComesOutComposedOverBlackWithoutItsXByte) {
+  QImage source(53, 150, QImage::Format_ARGB32);
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x)
+      source.setPixel(x, y, qRgba(x * 4, y, 255 - x * 2, (x * 5 + y) % 256));
+  }
+  const struct {
+    const char* name;
+    QImage image;
+  } cases[] = {
+      {"argb.png", source},
+      {"rgb.png", source.convertToFormat(QImage::Format_RGB32)},
+      {"deep.png", source.convertToFormat(QImage::Format_RGBA64)},
+      {"deep-opaque.png", source.convertToFormat(QImage::Format_RGBX64)},
+      {"grey.png", source.convertToFormat(QImage::Format_Grayscale8)},
+      {"indexed.png", source.convertToFormat(QImage::Format_Indexed8)},
+      {"mono.png", source.convertToFormat(QImage::Format_Mono)},
+      {"argb.tiff", source},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir->File(c.name);
+    ASSERT_TRUE(c.image.save(QString::fromStdString(path))) << c.name;
+    const QImage expected =
+        QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    CComPicture picture;
+    ASSERT_EQ(picture.LoadFromFile(path), 1) << c.name;
+    ASSERT_EQ(picture.GetRect(), (gfx::Rect{0, 0, 53, 150})) << c.name;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 53; ++x) {
+        ASSERT_EQ(picture.Bitmap->Pixels.GetPixel(x, y), expected.pixel(x, y) & 0x00FFFFFFu)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(QtPictureDecoderTest, APipeNamedLikeAPictureIsNotWaitedOn) {
+  const std::string pipe = dir->File("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  CComPicture picture;
+  EXPECT_EQ(picture.LoadFromFile(pipe), 0);
+  EXPECT_FALSE(picture.Bitmap);
 }
 
 }  // namespace

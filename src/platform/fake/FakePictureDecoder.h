@@ -2,7 +2,9 @@
 // A small deterministic decoder for tests. Kind 1 reads uncompressed 24- and 32-bit Windows
 // bitmaps (what our own BMP writer makes); every kind but 2 and 11 reads the test format
 //   "FAKEPIC <width> <height> <RRGGBB>"      a picture of one colour
-// and nothing else decodes. Every request is recorded.
+// and nothing else decodes. Like a real decoder it reads the header first, refuses a picture
+// above the budget before allocating it, and reads a bitmap's rows one at a time. Every
+// request and every byte read are recorded.
 
 #include <vector>
 
@@ -12,10 +14,12 @@ namespace platform::fake {
 
 class FakePictureDecoder : public PictureDecoder {
  public:
-  std::vector<int> kinds;  // the kind of every request, in order
+  std::vector<int> kinds;       // the kind of every request, in order
+  std::uint64_t bytesRead = 0;  // bytes read from every source so far
 
-  gfx::Bitmap DecodeBytes(std::span<const std::uint8_t> bytes, int kind) override;
-  gfx::Bitmap DecodeFile(const std::string& path, int kind) override;
+  gfx::Bitmap Decode(PictureSource& source, int kind, std::int64_t maxPixels = kPicturePixelBudget) override;
+  gfx::Bitmap DecodeFile(const std::string& path, int kind,
+                         std::int64_t maxPixels = kPicturePixelBudget) override;
 };
 
 }  // namespace platform::fake

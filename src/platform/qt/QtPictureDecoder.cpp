@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -16,6 +16,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -24,9 +25,6 @@ extern "C" {
 namespace platform::qt {
 
 namespace {
-
-// Bigger files are not pictures we could show anyway (the pixel limits allow 256 MB).
-constexpr std::int64_t kMaxFileBytes = 1LL << 30;
 
 // The decoders of each kind, tried in order. Kinds that are not listed have no decoder.
 struct KindDecoders {
@@ -57,20 +55,154 @@ const KindDecoders* DecodersOf(int kind) {
   return nullptr;
 }
 
-// ---- Structure checks ----
-// Some readers turn a cut-off file into a picture with a blank part, and Targa files carry no
-// signature. These checks refuse such files before any reader sees them.
+std::int64_t BudgetBytes(std::int64_t maxPixels) { return maxPixels * kBytesPerPixel; }
 
-std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | std::uint32_t(b[at + 1]) << 8;
-}
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return Le16(b, at) | Le16(b, at + 2) << 16;
-}
+// What a whole-file picture may hold besides its pixels' bytes: headers, palettes, the
+// overhead of run-length coding.
+constexpr std::uint64_t kEncodedSlack = 1 << 20;
+
+// ---- Reading a source ----
+
+// A source read through one window of its bytes: decoders that ask for a few bytes at a time
+// cost one read of the source per window, and no more than the window is ever held.
+class SourceWindow {
+ public:
+  explicit SourceWindow(PictureSource& source) : source_(source), size_(source.Size()) {}
+
+  std::uint64_t Size() const { return size_; }
+  // Makes the bytes from `end` on unreadable.
+  void EndAt(std::uint64_t end) { size_ = std::min(size_, end); }
+
+  // Copies up to `length` bytes at `offset` and returns how many it copied.
+  std::size_t Read(std::uint64_t offset, void* out, std::size_t length) {
+    auto* to = static_cast<std::uint8_t*>(out);
+    std::size_t copied = 0;
+    while (copied < length && offset < size_) {
+      std::size_t n = 0;
+      if (offset >= start_ && offset < start_ + filled_) {
+        n = std::size_t(
+            std::min<std::uint64_t>({length - copied, start_ + filled_ - offset, size_ - offset}));
+        std::memcpy(to + copied, window_.data() + (offset - start_), n);
+      } else if (length - copied >= kWindow) {
+        // Large reads bypass the window.
+        n = source_.Read(offset, to + copied,
+                         std::size_t(std::min<std::uint64_t>(length - copied, size_ - offset)));
+      } else {
+        if (!Fill(offset)) break;
+        continue;
+      }
+      if (n == 0) break;
+      copied += n;
+      offset += n;
+    }
+    return copied;
+  }
+
+  // The byte at `offset`; -1 past the end or where it cannot be read.
+  int At(std::uint64_t offset) {
+    std::uint8_t byte = 0;
+    return Read(offset, &byte, 1) == 1 ? byte : -1;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64 * 1024;
+
+  bool Fill(std::uint64_t offset) {
+    window_.resize(kWindow);
+    start_ = offset;
+    filled_ =
+        source_.Read(offset, window_.data(), std::size_t(std::min<std::uint64_t>(kWindow, size_ - offset)));
+    return filled_ > 0;
+  }
+
+  PictureSource& source_;
+  std::uint64_t size_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// The window as a device for Qt's image readers, which read it in place.
+class SourceDevice : public QIODevice {
+ public:
+  explicit SourceDevice(SourceWindow& window) : window_(window) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return qint64(std::min<std::uint64_t>(window_.Size(), INT64_MAX)); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    // Unbuffered, so pos() is where the reader is.
+    if (maxSize <= 0 || pos() < 0) return 0;
+    return qint64(window_.Read(std::uint64_t(pos()), data, std::size_t(maxSize)));
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  SourceWindow& window_;
+};
+
+// A picture file, read in place a range at a time.
+class FileSource : public PictureSource {
+ public:
+  explicit FileSource(const std::string& path) {
+    // Non-blocking, so that a pipe named like a picture cannot stall the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = std::uint64_t(info.st_size);
+  }
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length && offset + done < size_) {
+      const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, length - done, off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// ---- Structure checks ----
+// Some readers turn a cut-off file into a picture with a blank part, Targa files carry no
+// signature, and a GIF's picture is its logical screen, which Qt does not report. These
+// checks read headers (and a GIF's blocks) and refuse such files before any reader sees them.
+
+std::uint32_t Le16(const std::uint8_t* b, std::size_t at) { return b[at] | std::uint32_t(b[at + 1]) << 8; }
+std::uint32_t Le32(const std::uint8_t* b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+std::uint32_t Be16(const std::uint8_t* b, std::size_t at) { return std::uint32_t(b[at]) << 8 | b[at + 1]; }
+std::uint32_t Be32(const std::uint8_t* b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+
+// The first `N` bytes of the source; zeros where it is shorter.
+template <std::size_t N>
+struct Header {
+  explicit Header(SourceWindow& window) : size(window.Read(0, bytes, N)) {}
+  std::uint8_t bytes[N] = {};
+  std::size_t size;
+};
 
 // An uncompressed bitmap must hold all its rows.
-bool BmpComplete(std::span<const std::uint8_t> b) {
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
+bool BmpComplete(SourceWindow& window, std::int64_t maxPixels) {
+  const Header<34> h(window);
+  const std::uint8_t* b = h.bytes;
+  if (h.size < 26 || b[0] != 'B' || b[1] != 'M') return false;
   const std::uint32_t headerSize = Le32(b, 14);
   std::int64_t width = 0, height = 0;
   std::uint32_t bits = 0, compression = 0;
@@ -79,47 +211,50 @@ bool BmpComplete(std::span<const std::uint8_t> b) {
     height = Le16(b, 20);
     bits = Le16(b, 24);
   } else {
-    if (headerSize < 40 || b.size() < 34) return false;
+    if (headerSize < 40 || h.size < 34) return false;
     width = std::int32_t(Le32(b, 18));
     height = std::int32_t(Le32(b, 22));
     bits = Le16(b, 28);
     compression = Le32(b, 30);
   }
   if (height < 0) height = -height;
-  if (!PictureSizeAllowed(width, height)) return false;
+  if (!PictureSizeAllowed(width, height, maxPixels)) return false;
   const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
   if (!uncompressed) return true;
   const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
-  return std::int64_t(Le32(b, 10)) + rowBytes * height <= std::int64_t(b.size());
+  return std::uint64_t(Le32(b, 10)) + std::uint64_t(rowBytes * height) <= window.Size();
 }
 
-// The signature and every block up to the end of the first image's data must be there.
-bool GifFirstFrameComplete(std::span<const std::uint8_t> b) {
-  if (b.size() < 13 || (std::memcmp(b.data(), "GIF87a", 6) != 0 && std::memcmp(b.data(), "GIF89a", 6) != 0)) {
-    return false;
-  }
-  std::size_t pos = 13;
-  if (b[10] & 0x80) pos += std::size_t(3) << ((b[10] & 7) + 1);
+// The logical screen must be within the budget, and every block up to the end of the first
+// image's data must be there. The picture is that image: the window ends with it, since Qt's
+// reader would otherwise walk every block of the file to report a size.
+bool GifFirstFrameComplete(SourceWindow& window, std::int64_t maxPixels) {
+  const Header<13> h(window);
+  const std::uint8_t* b = h.bytes;
+  if (h.size < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return false;
+  if (!PictureSizeAllowed(Le16(b, 6), Le16(b, 8), maxPixels)) return false;
+  std::uint64_t pos = 13;
+  if (b[10] & 0x80) pos += std::uint64_t(3) << ((b[10] & 7) + 1);
   auto skipSubBlocks = [&]() {
-    while (pos < b.size()) {
-      const std::size_t length = b[pos++];
+    for (int length = window.At(pos++); length >= 0; length = window.At(pos++)) {
       if (length == 0) return true;
-      pos += length;
+      pos += std::uint64_t(length);
     }
     return false;
   };
-  while (pos < b.size()) {
-    const std::uint8_t introducer = b[pos++];
+  for (int introducer = window.At(pos++); introducer >= 0; introducer = window.At(pos++)) {
     if (introducer == 0x21) {  // extension: label, then data blocks
       ++pos;
       if (!skipSubBlocks()) return false;
     } else if (introducer == 0x2C) {  // image descriptor
       pos += 9;
-      if (pos > b.size()) return false;
-      const std::uint8_t flags = b[pos - 1];
-      if (flags & 0x80) pos += std::size_t(3) << ((flags & 7) + 1);
+      const int flags = window.At(pos - 1);
+      if (flags < 0) return false;
+      if (flags & 0x80) pos += std::uint64_t(3) << ((flags & 7) + 1);
       ++pos;  // the LZW code size
-      return skipSubBlocks();
+      if (!skipSubBlocks()) return false;
+      window.EndAt(pos);
+      return true;
     } else {
       return false;  // the trailer, or damage, before any image
     }
@@ -127,59 +262,131 @@ bool GifFirstFrameComplete(std::span<const std::uint8_t> b) {
   return false;
 }
 
-bool TgaHeaderValid(std::span<const std::uint8_t> b) {
-  if (b.size() < 18) return false;
+bool TgaHeaderValid(SourceWindow& window, std::int64_t maxPixels) {
+  const Header<18> h(window);
+  const std::uint8_t* b = h.bytes;
+  if (h.size < 18) return false;
   const std::uint8_t mapType = b[1], type = b[2], bits = b[16];
   const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool knownDepth = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
-  return mapType <= 1 && knownType && knownDepth && Le16(b, 12) > 0 && Le16(b, 14) > 0;
+  return mapType <= 1 && knownType && knownDepth && PictureSizeAllowed(Le16(b, 12), Le16(b, 14), maxPixels);
 }
 
-bool StructureValid(std::span<const std::uint8_t> bytes, int kind) {
+bool StructureValid(SourceWindow& window, int kind, std::int64_t maxPixels) {
   switch (kind) {
     case 1:
-      return BmpComplete(bytes);
+      return BmpComplete(window, maxPixels);
     case 6:
-      return TgaHeaderValid(bytes);
+      return TgaHeaderValid(window, maxPixels);
     case 11:
-      return GifFirstFrameComplete(bytes);
+      return GifFirstFrameComplete(window, maxPixels);
     default:
       return true;
   }
 }
 
-// ---- Qt readers ----
-
-gfx::Bitmap FromQImage(const QImage& decoded) {
-  // Transparent parts are composed over black: premultiplied pixels are exactly that.
-  const QImage image = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                         : QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  gfx::Bitmap bitmap(image.width(), image.height());
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const gfx::Pixel*>(image.constScanLine(y));
-    gfx::Pixel* out = bitmap.Row(y);
-    for (int x = 0; x < image.width(); ++x) out[x] = in[x] & gfx::kRgbMask;
+// The FFmpeg decoders take the whole file at once: before it is read, its signature and the
+// size its header claims must be right.
+bool CodecHeaderAllowed(SourceWindow& window, AVCodecID codec, std::int64_t maxPixels) {
+  const Header<22> h(window);
+  const std::uint8_t* b = h.bytes;
+  std::int64_t width = 0, height = 0;
+  switch (codec) {
+    case AV_CODEC_ID_SGI:
+      if (Be16(b, 0) != 474) return false;
+      width = Be16(b, 6);
+      height = Be16(b, 8);
+      break;
+    case AV_CODEC_ID_PICTOR:
+      if (Le16(b, 0) != 0x1234) return false;
+      width = Le16(b, 2);
+      height = Le16(b, 4);
+      break;
+    case AV_CODEC_ID_PCX:
+      if (b[0] != 0x0A) return false;
+      width = std::int64_t(Le16(b, 8)) - Le16(b, 4) + 1;
+      height = std::int64_t(Le16(b, 10)) - Le16(b, 6) + 1;
+      break;
+    case AV_CODEC_ID_PSD:
+      if (std::memcmp(b, "8BPS", 4) != 0) return false;
+      height = Be32(b, 14);
+      width = Be32(b, 18);
+      break;
+    case AV_CODEC_ID_TARGA:
+      return TgaHeaderValid(window, maxPixels);
+    default:
+      return true;  // Photo CD pictures have a few fixed sizes, all small
   }
-  return bitmap;
+  return h.size == sizeof h.bytes && PictureSizeAllowed(width, height, maxPixels);
 }
 
-gfx::Bitmap DecodeWithQt(std::span<const std::uint8_t> bytes, const char* format) {
-  if (bytes.size() > std::size_t(INT_MAX)) return {};
-  QByteArray data =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer, format);
+// ---- Qt readers ----
+
+bool Is32Bit(QImage::Format format) {
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// A 32-bit picture decoded into our memory becomes ours in place: transparent parts composed
+// over black (that is what premultiplied pixels are) and the X byte cleared.
+void FinishInPlace(gfx::Bitmap& bitmap, QImage::Format format) {
+  const bool premultiply = format == QImage::Format_ARGB32;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    gfx::Pixel* row = bitmap.Row(y);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      row[x] = (premultiply ? qPremultiply(row[x]) : row[x]) & gfx::kRgbMask;
+    }
+  }
+}
+
+// Copies a picture in any other format into `bitmap` (of its size) a band of rows at a time,
+// so that converting never makes a second picture-sized buffer.
+void ConvertInto(const QImage& image, gfx::Bitmap& bitmap) {
+  constexpr int kBand = 64;
+  const QImage::Format target =
+      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  for (int y = 0; y < image.height(); y += kBand) {
+    const int rows = std::min(kBand, image.height() - y);
+    QImage band(image.constScanLine(y), image.width(), rows, image.bytesPerLine(), image.format());
+    band.setColorTable(image.colorTable());
+    const QImage converted = band.convertToFormat(target);
+    for (int r = 0; r < rows; ++r) {
+      const auto* in = reinterpret_cast<const gfx::Pixel*>(converted.constScanLine(r));
+      gfx::Pixel* out = bitmap.Row(y + r);
+      for (int x = 0; x < image.width(); ++x) out[x] = in[x] & gfx::kRgbMask;
+    }
+  }
+}
+
+gfx::Bitmap DecodeWithQt(SourceWindow& window, const char* format, std::int64_t maxPixels) {
+  SourceDevice device(window);
+  QImageReader reader(&device, format);
   // Only the reader of this kind: a file named .jpg is read as a JPEG or not at all.
   reader.setAutoDetectImageFormat(false);
   if (!reader.canRead()) return {};
   const QSize size = reader.size();
-  if (size.isValid() && !PictureSizeAllowed(size.width(), size.height())) return {};
+  if (size.isValid() && !PictureSizeAllowed(size.width(), size.height(), maxPixels)) return {};
+  // A reader that announces a 32-bit picture decodes it straight into our bitmap.
+  gfx::Bitmap bitmap;
   QImage image;
+  const QImage::Format announced = reader.imageFormat();
+  if (size.isValid() && Is32Bit(announced)) {
+    bitmap = gfx::Bitmap(size.width(), size.height());
+    image = QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Pitch(), announced);
+  }
   if (!reader.read(&image) || image.isNull()) return {};
-  if (!PictureSizeAllowed(image.width(), image.height())) return {};
-  return FromQImage(image);
+  if (!PictureSizeAllowed(image.width(), image.height(), maxPixels)) return {};
+  if (image.constBits() == bitmap.Bits() && image.size() == size) {
+    FinishInPlace(bitmap, image.format());
+    return bitmap;
+  }
+  // The reader used a buffer of its own; ours is made (or kept) at the picture's size.
+  if (bitmap.Width() != image.width() || bitmap.Height() != image.height()) {
+    bitmap = gfx::Bitmap();
+    bitmap = gfx::Bitmap(image.width(), image.height());
+  }
+  ConvertInto(image, bitmap);
+  return bitmap;
 }
 
 // ---- FFmpeg decoders ----
@@ -198,14 +405,19 @@ struct ScaleDeleter {
 };
 
 // Every frame buffer is asked for here once the header is parsed: the last moment to refuse
-// a picture before its pixels are allocated.
+// a picture, by its size and by the bytes its pixel format takes, before its pixels are
+// allocated. The budget rides in the context's opaque pointer.
 int GetBufferWithinLimits(AVCodecContext* context, AVFrame* frame, int flags) {
-  if (!PictureSizeAllowed(frame->width, frame->height)) return AVERROR(EINVAL);
+  const std::int64_t maxPixels = *static_cast<const std::int64_t*>(context->opaque);
+  const int bytes = av_image_get_buffer_size(AVPixelFormat(frame->format), frame->width, frame->height, 1);
+  if (!PictureSizeAllowed(frame->width, frame->height, maxPixels) || bytes < 0 ||
+      bytes > BudgetBytes(maxPixels)) {
+    return AVERROR(EINVAL);
+  }
   return avcodec_default_get_buffer2(context, frame, flags);
 }
 
 gfx::Bitmap FromFrame(const AVFrame& frame) {
-  if (!PictureSizeAllowed(frame.width, frame.height)) return {};
   const auto format = AVPixelFormat(frame.format);
   std::unique_ptr<SwsContext, ScaleDeleter> scale(
       sws_getContext(frame.width, frame.height, format, frame.width, frame.height, AV_PIX_FMT_BGRA,
@@ -235,23 +447,29 @@ gfx::Bitmap FromFrame(const AVFrame& frame) {
   return bitmap;
 }
 
-// An image file is one packet for these decoders, the way FFmpeg's image demuxers hand it on.
-gfx::Bitmap DecodeWithCodec(std::span<const std::uint8_t> bytes, AVCodecID id) {
-  if (bytes.empty() || bytes.size() > std::size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) return {};
+// An image file is one packet for these decoders, the way FFmpeg's image demuxers hand it on;
+// a file much larger than its pixels may be is no picture we could show.
+gfx::Bitmap DecodeWithCodec(SourceWindow& window, AVCodecID id, std::int64_t maxPixels) {
+  const std::uint64_t size = window.Size();
+  if (size == 0 || size > std::uint64_t(BudgetBytes(maxPixels)) + kEncodedSlack ||
+      size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+    return {};
   const AVCodec* codec = avcodec_find_decoder(id);
   if (codec == nullptr) return {};
   std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
   if (!context) return {};
   context->thread_count = 1;
-  context->max_pixels = kMaxPicturePixels;
+  // FFmpeg counts rows padded to its alignment; the exact limit is GetBufferWithinLimits'.
+  context->max_pixels = maxPixels + std::int64_t(64) * kMaxPictureSide;
+  context->opaque = &maxPixels;
   context->get_buffer2 = GetBufferWithinLimits;
   // A damaged or cut-off file is an error, not a picture with a grey part.
   context->err_recognition = AV_EF_EXPLODE | AV_EF_BUFFER;
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return {};
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), int(bytes.size())) < 0) return {};
-  std::memcpy(packet->data, bytes.data(), bytes.size());
+  if (!packet || av_new_packet(packet.get(), int(size)) < 0) return {};
+  if (window.Read(0, packet->data, std::size_t(size)) != size) return {};
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
   if (!frame || avcodec_send_packet(context.get(), packet.get()) < 0) return {};
   int received = avcodec_receive_frame(context.get(), frame.get());
@@ -261,55 +479,45 @@ gfx::Bitmap DecodeWithCodec(std::span<const std::uint8_t> bytes, AVCodecID id) {
   }
   if (received < 0 || frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0)
     return {};
+  // The file's bytes go before the picture is made: the frame is the one buffer kept.
+  packet.reset();
+  context.reset();
   return FromFrame(*frame);
 }
 
-// ---- Files ----
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes;
-  if (ok) {
-    bytes.resize(std::size_t(info.st_size));
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += std::size_t(n);
-    }
-  }
-  ::close(fd);
-  return ok;
+int AllocationLimitMb(std::int64_t maxPixels) {
+  return int(std::min<std::int64_t>((BudgetBytes(maxPixels) + (1 << 20) - 1) >> 20, INT_MAX));
 }
 
 }  // namespace
 
 QtPictureDecoder::QtPictureDecoder() {
-  // Room for the largest picture we accept, as 32-bit pixels, and no more.
-  QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
   // Pictures that cannot be decoded are an expected answer, not something to print.
   av_log_set_level(AV_LOG_QUIET);
 }
 
-gfx::Bitmap QtPictureDecoder::DecodeBytes(std::span<const std::uint8_t> bytes, int kind) {
+gfx::Bitmap QtPictureDecoder::Decode(PictureSource& source, int kind, std::int64_t maxPixels) {
   const KindDecoders* decoders = DecodersOf(kind);
-  if (decoders == nullptr || bytes.empty() || !StructureValid(bytes, kind)) return {};
+  if (decoders == nullptr || source.Size() == 0) return {};
+  SourceWindow window(source);
+  if (!StructureValid(window, kind, maxPixels)) return {};
   if (decoders->qtFormat != nullptr) {
-    gfx::Bitmap bitmap = DecodeWithQt(bytes, decoders->qtFormat);
+    // No image a reader allocates may exceed the budget either.
+    QImageReader::setAllocationLimit(AllocationLimitMb(maxPixels));
+    gfx::Bitmap bitmap = DecodeWithQt(window, decoders->qtFormat, maxPixels);
     if (!bitmap.IsEmpty()) return bitmap;
   }
-  if (decoders->codec != AV_CODEC_ID_NONE) return DecodeWithCodec(bytes, decoders->codec);
+  if (decoders->codec != AV_CODEC_ID_NONE && CodecHeaderAllowed(window, decoders->codec, maxPixels)) {
+    return DecodeWithCodec(window, decoders->codec, maxPixels);
+  }
   return {};
 }
 
-gfx::Bitmap QtPictureDecoder::DecodeFile(const std::string& path, int kind) {
+gfx::Bitmap QtPictureDecoder::DecodeFile(const std::string& path, int kind, std::int64_t maxPixels) {
   if (DecodersOf(kind) == nullptr) return {};
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return {};
-  return DecodeBytes(bytes, kind);
+  FileSource file(path);
+  if (!file.IsOpen()) return {};
+  return Decode(file, kind, maxPixels);
 }
 
 }  // namespace platform::qt

@@ -1,6 +1,7 @@
 #pragma once
-// Picture decoding on Linux: Qt's image readers for the kinds Qt knows, FFmpeg's image
-// decoders for the others, all from memory.
+// Picture decoding on Linux: Qt's image readers for the kinds Qt knows, reading the source in
+// place through a device, and FFmpeg's image decoders for the others, which take a file of
+// bounded size whole once its header has been checked.
 
 #include "platform/PictureDecoder.h"
 
@@ -9,8 +10,9 @@ namespace platform::qt {
 class QtPictureDecoder : public PictureDecoder {
  public:
   QtPictureDecoder();
-  gfx::Bitmap DecodeBytes(std::span<const std::uint8_t> bytes, int kind) override;
-  gfx::Bitmap DecodeFile(const std::string& path, int kind) override;
+  gfx::Bitmap Decode(PictureSource& source, int kind, std::int64_t maxPixels = kPicturePixelBudget) override;
+  gfx::Bitmap DecodeFile(const std::string& path, int kind,
+                         std::int64_t maxPixels = kPicturePixelBudget) override;
 };
 
 }  // namespace platform::qt

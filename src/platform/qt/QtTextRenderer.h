@@ -17,8 +17,8 @@ class QtTextRenderer : public TextRenderer {
   static QFont FontFor(const TextFont& font);
 
   int PixelsPerInchY() override;
-  TextExtent MeasureLine(const TextFont& font, const std::string& text) override;
-  void DrawText(gfx::Bitmap& target, std::int32_t x, std::int32_t y, const std::string& text,
+  LineFit FitLine(const TextFont& font, std::string_view text, std::int32_t maxWidth) override;
+  void DrawText(gfx::Bitmap& target, std::int32_t x, std::int32_t y, std::string_view text,
                 const TextFont& font, gfx::ColorRef color, const gfx::Region* clip = nullptr) override;
 };
 
