@@ -247,8 +247,8 @@ TEST_F(StartupOnXE2E, StopWhileTheStartUpErrorIsShownEndsTheRunWithItsCleanUp) {
     zt::WriteText(options.outputFile, "");
     zt::Spawned run({saver, "/s"}, options);
     ASSERT_TRUE(zt::WaitFor([&] { return ErrorBoxShown() || !run.Running(); }, 30s) && run.Running())
-        << c.name << "\n"
-        << zt::ReadText(options.outputFile);
+        << c.name << " (exit " << run.Wait(0ms).value_or(-99) << ")\n"
+        << zt::ReadText(options.outputFile) << zt::ReadText(dir.File("zemra.log"));
     EXPECT_EQ(c.folderMade, zt::Exists(ProjectFolder())) << c.name;
 
     run.Signal(SIGTERM);

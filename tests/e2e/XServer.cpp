@@ -117,7 +117,7 @@ std::string StartXvfb(std::optional<Spawned>& server, const std::string& screen)
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
   server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                          "0", screen, "-nolisten", "tcp"},
+                                          "0", screen, "-nolisten", "tcp", "-noreset"},
                  "", fds[1]);
   close(fds[1]);
   std::string number;

@@ -29,18 +29,19 @@ std::string PlatformName() {
 }
 
 // Qt ends the process with a signal when its platform cannot start, so the X display is
-// tried first, the way Qt would connect to it.
-bool XDisplayReachable(std::string* error) {
+// tried first, the way Qt would connect to it. The probe's connection is handed back open: a
+// server whose last client leaves resets itself, and a connection made during that reset fails.
+xcb_connection_t* ConnectToXDisplay(std::string* error) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     if (error) *error = "cannot open the display: DISPLAY is not set";
-    return false;
+    return nullptr;
   }
   xcb_connection_t* connection = xcb_connect(name, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
+  if (xcb_connection_has_error(connection) == 0) return connection;
   xcb_disconnect(connection);
-  if (failed && error) *error = "cannot open the display \"" + std::string(name) + "\"";
-  return !failed;
+  if (error) *error = "cannot open the display \"" + std::string(name) + "\"";
+  return nullptr;
 }
 
 class QtSystem : public System {
@@ -65,8 +66,10 @@ class QtSystem : public System {
   bool OpenDisplay(std::string* error) override {
     if (QCoreApplication::instance() == nullptr) {
       const std::string platform = PlatformName();
-      if (platform.rfind("xcb", 0) == 0 && !XDisplayReachable(error)) return false;
+      xcb_connection_t* probe = nullptr;
+      if (platform.rfind("xcb", 0) == 0 && (probe = ConnectToXDisplay(error)) == nullptr) return false;
       MakeApplication(platform);
+      if (probe) xcb_disconnect(probe);
     }
     termination_.AttachToEventLoop();
     return true;
