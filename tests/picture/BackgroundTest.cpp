@@ -764,11 +764,13 @@ TEST_F(BackgroundTest, TenMegabyteCaptionsAreLaidOutOnlyAsFarAsTheFrameReaches) 
     settings.DescriptionPosition = c.code;
     Text().drawn.clear();
     Text().measuredFonts.clear();
+    Text().glyphsLaidOut = 0;
     bg.PaintTitle();
     bg.PaintDescription();
     ASSERT_EQ(Text().drawn.size(), 2u);
     // Measured and drawn: a frame's worth (glyphs 8 wide, lines 16 high), not the text.
     EXPECT_LE(Text().measuredFonts.size(), 20u);
+    EXPECT_LE(Text().glyphsLaidOut, 2000u);
     EXPECT_LE(Text().drawn[0].text.size(), 100u);
     EXPECT_LE(Text().drawn[1].text.size(), 400u);
     EXPECT_EQ(c.title.compare(0, Text().drawn[0].text.size(), Text().drawn[0].text), 0);
