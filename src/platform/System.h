@@ -31,6 +31,9 @@ class System {
   // no safe folder can be had.
   virtual std::string TempFolder() = 0;
 
+  // Why TempFolder is empty: the folder it tried, quoted, and the reason. Empty otherwise.
+  virtual std::string TempFolderProblem() { return {}; }
+
   // Takes the named single-instance lock. `alreadyExists` is set when another live
   // process holds it; the returned object is then still valid but holds nothing.
   virtual std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) = 0;

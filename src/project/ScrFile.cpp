@@ -148,6 +148,8 @@ void TScrFile::Open(std::unique_ptr<ByteSource> source, const std::string& name)
 void TScrFile::EnterProjectFolder() {
   const std::string base = GetTempFolder();
   if (base.empty()) {
+    const std::string problem = platform::Current().system->TempFolderProblem();
+    if (!problem.empty()) throw Exception("Cannot create the temporary folder " + problem + ".");
     throw Exception("Cannot create the temporary folder of project " + ProjectId +
                     ": no private temporary folder of this user can be had.");
   }

@@ -264,6 +264,9 @@ TEST_F(StartupOnXE2E, StopWhileTheStartUpErrorIsShownEndsTheRunWithItsCleanUp) {
     const auto end = output.find('\n', at);
     const std::string text = output.substr(at + 7, end == std::string::npos ? end : end - at - 7);
     EXPECT_FALSE(text.empty()) << c.name;
+    if (!c.folderMade) {
+      EXPECT_EQ(text, "Cannot create the temporary folder \"" + dir.File("not-a-folder/zemra/") + "\": Not a directory.");
+    }
     const auto log = Log();
     EXPECT_NE(std::find(log.begin(), log.end(), text), log.end()) << c.name << ": " << text;
     ASSERT_FALSE(log.empty()) << c.name;

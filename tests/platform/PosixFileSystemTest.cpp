@@ -165,7 +165,14 @@ TEST(PrivateBase, UsesTheRuntimeFolderOrAPerUserTempFolder) {
   fs::remove(planted);
   fs::create_directory(dir.File("elsewhere"));
   fs::create_directory_symlink(dir.File("elsewhere"), planted);
-  EXPECT_EQ(platform::posix::PrivateBaseFolder(), "");
+  std::string problem;
+  EXPECT_EQ(platform::posix::PrivateBaseFolder(&problem), "");
+  EXPECT_EQ(problem, "\"" + planted + "/\": it is a symbolic link");
+  // A file where the folder belongs is named with the system's reason.
+  setenv("XDG_RUNTIME_DIR", dir.File("plain-file").c_str(), 1);
+  zt::WriteText(dir.File("plain-file"), "");
+  EXPECT_EQ(platform::posix::PrivateBaseFolder(&problem), "");
+  EXPECT_EQ(problem, "\"" + dir.File("plain-file/zemra") + "/\": Not a directory");
   oldRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
   oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
 }

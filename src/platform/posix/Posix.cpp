@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform::posix {
@@ -31,22 +32,33 @@ std::uint32_t TickCount() {
 
 namespace {
 
-bool IsPrivateFolder(const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+// Why a folder's status makes it unfit to hold our files; empty when it is fit.
+const char* UnfitFolderReason(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it belongs to another user";
+  if ((st.st_mode & 077) != 0) return "it is open to other users";
+  return "";
+}
+
+bool Fail(std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+  return false;
 }
 
 }  // namespace
 
-bool EnsurePrivateFolder(const std::string& path) {
-  if (path.empty()) return false;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+bool EnsurePrivateFolder(const std::string& path, std::string* reason) {
+  if (path.empty()) return Fail(reason, "no folder is named");
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Fail(reason, std::strerror(errno));
   // lstat: a planted link to a folder of ours must not pass as ours.
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return IsPrivateFolder(st);
+  if (lstat(path.c_str(), &st) != 0) return Fail(reason, std::strerror(errno));
+  const char* unfit = UnfitFolderReason(st);
+  return *unfit == '\0' || Fail(reason, unfit);
 }
 
-std::string PrivateBaseFolder() {
+std::string PrivateBaseFolder(std::string* problem) {
   std::string base;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
     base = std::string(runtime) + "/zemra";
@@ -55,7 +67,11 @@ std::string PrivateBaseFolder() {
     std::string root = (tmp && *tmp == '/') ? tmp : "/tmp";
     base = root + "/zemra-" + std::to_string(geteuid());
   }
-  if (!EnsurePrivateFolder(base)) return {};
+  std::string reason;
+  if (!EnsurePrivateFolder(base, &reason)) {
+    if (problem) *problem = "\"" + base + "/\": " + reason;
+    return {};
+  }
   return base + "/";
 }
 

@@ -16,11 +16,12 @@ std::uint32_t TickCount();
 
 // The private per-user base: $XDG_RUNTIME_DIR/zemra when set, else zemra-<uid> under
 // $TMPDIR (or /tmp). Made 0700 when missing; empty when it exists but is not ours,
-// is a link or is open to others.
-std::string PrivateBaseFolder();
+// is a link or is open to others, with `problem` (when given) naming the folder and the reason.
+std::string PrivateBaseFolder(std::string* problem = nullptr);
 
-// Makes `path` a private folder of ours, or checks an existing one. False when unsafe.
-bool EnsurePrivateFolder(const std::string& path);
+// Makes `path` a private folder of ours, or checks an existing one. False when unsafe, with
+// `reason` (when given) saying why.
+bool EnsurePrivateFolder(const std::string& path, std::string* reason = nullptr);
 
 // A lock file in `folder` held with flock: dies with the process.
 std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std::string& name,

@@ -55,9 +55,11 @@ class QtSystem : public System {
   std::uint32_t TickCount() override { return posix::TickCount(); }
 
   std::string TempFolder() override {
-    if (base_.empty()) base_ = posix::PrivateBaseFolder();
+    if (base_.empty()) base_ = posix::PrivateBaseFolder(&baseProblem_);
     return base_;
   }
+
+  std::string TempFolderProblem() override { return base_.empty() ? baseProblem_ : std::string(); }
 
   std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) override {
     return posix::LockInFolder(TempFolder(), name, alreadyExists);
@@ -119,6 +121,7 @@ class QtSystem : public System {
   int argc_ = 0;
   std::unique_ptr<QApplication> application_;  // only when made here; outlives the notifier
   std::string base_;
+  std::string baseProblem_;
   std::function<void()> handler_;
   QMessageBox* openBox_ = nullptr;
   QtTermination termination_;
