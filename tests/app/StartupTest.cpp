@@ -24,16 +24,7 @@ struct Outcome {
 
 // The stand-in runtime with no blobs and `database` as the database blob.
 std::vector<std::uint8_t> RawContainer(const std::vector<std::uint8_t>& database) {
-  std::vector<std::uint8_t> file = zt::StandInRuntime();
-  const auto at = static_cast<std::uint32_t>(file.size());
-  const auto length = static_cast<std::uint32_t>(database.size());
-  for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(length >> (8 * b)));
-  file.insert(file.end(), database.begin(), database.end());
-  for (int i = 0; i < 2; ++i) {
-    for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(at >> (8 * b)));
-  }
-  file.insert(file.end(), kId, kId + 38);
-  return file;
+  return zt::WithRawContainer(zt::StandInRuntime(), database, kId);
 }
 
 class StartupTest : public ::testing::Test {

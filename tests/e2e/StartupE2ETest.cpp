@@ -58,16 +58,8 @@ class StartupE2E : public ::testing::Test {
     sqlite3_exec(db, "create table project (id integer); insert into project values (1);", nullptr, nullptr,
                  nullptr);
     sqlite3_close(db);
-    std::vector<std::uint8_t> file = zt::ReadFile(ZEMRA_BINARY);
-    const std::vector<std::uint8_t> database = zt::ReadFile(dbPath);
-    const auto at = static_cast<std::uint32_t>(file.size());
-    const auto length = static_cast<std::uint32_t>(database.size());
-    for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(length >> (8 * b)));
-    file.insert(file.end(), database.begin(), database.end());
-    for (int i = 0; i < 2; ++i) {
-      for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(at >> (8 * b)));
-    }
-    file.insert(file.end(), kId, kId + 38);
+    const std::vector<std::uint8_t> file =
+        zt::WithRawContainer(zt::ReadFile(ZEMRA_BINARY), zt::ReadFile(dbPath), kId);
     const std::string saver = dir.File(name);
     zt::WriteFile(saver, file);
     std::filesystem::permissions(saver, std::filesystem::perms::owner_all);
@@ -265,7 +257,8 @@ TEST_F(StartupOnXE2E, StopWhileTheStartUpErrorIsShownEndsTheRunWithItsCleanUp) {
     const std::string text = output.substr(at + 7, end == std::string::npos ? end : end - at - 7);
     EXPECT_FALSE(text.empty()) << c.name;
     if (!c.folderMade) {
-      EXPECT_EQ(text, "Cannot create the temporary folder \"" + dir.File("not-a-folder/zemra/") + "\": Not a directory.");
+      EXPECT_EQ(text, "Cannot create the temporary folder \"" + dir.File("not-a-folder/zemra/") +
+                          "\": Not a directory.");
     }
     const auto log = Log();
     EXPECT_NE(std::find(log.begin(), log.end(), text), log.end()) << c.name << ": " << text;

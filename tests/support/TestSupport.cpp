@@ -117,4 +117,19 @@ void OpenedProject::Close() {
   if (!container_.ProjectFolder().empty()) env_.backend.files->LeaveFolder(container_.ProjectFolder(), true);
 }
 
+std::vector<std::uint8_t> WithRawContainer(std::vector<std::uint8_t> runtime,
+                                           const std::vector<std::uint8_t>& database, const char* id) {
+  const auto at = static_cast<std::uint32_t>(runtime.size());
+  const auto length = static_cast<std::uint32_t>(database.size());
+  auto put32 = [&runtime](std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) runtime.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  };
+  put32(length);
+  runtime.insert(runtime.end(), database.begin(), database.end());
+  put32(at);  // the blob chain starts, and ends, where the database record does
+  put32(at);
+  runtime.insert(runtime.end(), id, id + 38);
+  return runtime;
+}
+
 }  // namespace zt

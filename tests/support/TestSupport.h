@@ -40,6 +40,11 @@ std::vector<std::string> LogMessages(const std::string& path);
 // Bytes that stand in for the runtime program in front of a container.
 std::vector<std::uint8_t> StandInRuntime();
 
+// `runtime` followed by a container without blobs that holds `database` for project `id`
+// (a GUID of 38 characters), written byte by byte so that a test controls every field.
+std::vector<std::uint8_t> WithRawContainer(std::vector<std::uint8_t> runtime,
+                                           const std::vector<std::uint8_t>& database, const char* id);
+
 // A fake backend whose program file and temporary folder live in a scratch folder.
 struct FakeEnvironment {
   FakeEnvironment();

@@ -16,6 +16,14 @@ bool CompletionQueued(const TransitionStage& st) {
   return false;
 }
 
+// A suspended run of the stage's request that frees itself and sets `ended` when it is over.
+TSlideShowThread* NewRun(TransitionStage& st, bool& ended) {
+  auto* thread = new TSlideShowThread(true, &st.request);
+  thread->FreeOnTerminate = true;
+  thread->OnTerminate = [&ended] { ended = true; };
+  return thread;
+}
+
 TEST(TransitionThreadTest, RunEndsWithOneCompletionBeforeTheEndHandler) {
   for (bool suspended : {true, false}) {
     SCOPED_TRACE(suspended);
@@ -49,10 +57,8 @@ TEST(TransitionThreadTest, IndexOutsideTheCatalogueShowsTheStartPictureAndStillC
     TransitionStage st(40, 30, 20, 10, 5, 5);
     st.start.FillRect({0, 0, 40, 30}, 0x00445566);
     st.request.EffectIndex = index;
-    auto* thread = new TSlideShowThread(true, &st.request);
-    thread->FreeOnTerminate = true;
     bool ended = false;
-    thread->OnTerminate = [&] { ended = true; };
+    TSlideShowThread* thread = NewRun(st, ended);
     thread->Resume();
     ASSERT_TRUE(st.env.backend.windows.RunUntil([&] { return ended; }, 60'000));
     st.env.backend.windows.RunFor(10);
@@ -68,10 +74,8 @@ TEST(TransitionThreadTest, IndexOutsideTheCatalogueShowsTheStartPictureAndStillC
 TEST(TransitionThreadTest, StoppedRunDrawsNoFurtherStepAndPostsNoCompletion) {
   TransitionStage st(60, 300, 60, 300);
   st.request.EffectIndex = 0;
-  auto* thread = new TSlideShowThread(true, &st.request);
-  thread->FreeOnTerminate = true;
   bool ended = false;
-  thread->OnTerminate = [&] { ended = true; };
+  TSlideShowThread* thread = NewRun(st, ended);
 
   std::size_t presentsAtStop = 0;
   std::vector<bool> shownAtStop;
@@ -105,10 +109,8 @@ TEST(TransitionThreadTest, RunStoppedBeforeItStartsDrawsNothing) {
     TransitionStage st(40, 30, 40, 30);
     st.PaintStart();
     st.request.EffectIndex = index;
-    auto* thread = new TSlideShowThread(true, &st.request);
-    thread->FreeOnTerminate = true;
     bool ended = false;
-    thread->OnTerminate = [&] { ended = true; };
+    TSlideShowThread* thread = NewRun(st, ended);
     thread->Resume();
     thread->Terminate();
     ASSERT_TRUE(st.env.backend.windows.RunUntil([&] { return ended; }, 60'000));
