@@ -103,237 +103,206 @@ class ShownLines {
 
 using Axis = ShownLines::Axis;
 
-// Rows of band height b counted from the top: row i covers y from min(h, b i) to min(h, b i + b).
-std::int32_t RowTop(std::int32_t i, std::int32_t b, std::int32_t h) { return std::min(h, b * i); }
+// Number of bands of width b across an extent.
+std::int32_t BandCount(std::int32_t extent, std::int32_t b) { return (extent + b - 1) / b; }
 
-}  // namespace
+// A front from an edge or a corner; after p of progress it reaches dx into the frame from
+// its left or right edge and dy from its top or bottom. An edge front moves one reach and
+// draws every band; a corner front grows dy with the frame's aspect and draws the bands up
+// to its reach. Rows lie on a grid from the edge the front comes from; columns lie on a grid
+// from the left edge, or, from the right, from the front itself.
+class EdgeFront {
+ public:
+  EdgeFront(CTransitionEffects& fx, std::int32_t b, std::int32_t front)
+      : w_(fx.Width),
+        h_(fx.Height),
+        b_(b),
+        front_(front),
+        ratio_(Ratio(fx)),
+        rows_(fx, Axis::Rows),
+        columns_(fx, Axis::Columns) {}
 
-void BandDown(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const std::int32_t columns = (w + b - 1) / b;
-  ShownLines shown(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t f = 0; f < h + kJitter || !covered; f += s) {
-    for (std::int32_t i = 0; i < columns; ++i) shown.Reveal(b * i, 0, b, f + Jitter());
-    covered = f >= h;
-    if (!fx.EndStep(20)) return;
+  std::int32_t Limit() const { return Has(BandFront::kRows) ? w_ : h_; }
+
+  // Draws the bands at progress p; true once the front itself has reached the far edge.
+  bool Step(std::int32_t p) {
+    const bool corner = Has(BandFront::kRows) && Has(BandFront::kColumns);
+    const std::int32_t dy = corner ? Scaled(p, ratio_) : p;
+    if (Has(BandFront::kRows)) DrawRows(corner ? dy / b_ + 1 : BandCount(h_, b_), p);
+    if (Has(BandFront::kColumns)) DrawColumns(corner ? p / b_ + 1 : BandCount(w_, b_), p, dy);
+    return p >= Limit();
   }
-}
 
-void BandUp(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const std::int32_t columns = (w + b - 1) / b;
-  ShownLines shown(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t f = h; f >= 1 - kJitter || !covered; f -= s) {
-    for (std::int32_t i = 0; i < columns; ++i) {
-      const std::int32_t y = std::max(0, f - Jitter());
-      shown.Reveal(b * i, y, b, h - y);
+ private:
+  bool Has(std::int32_t flag) const { return (front_ & flag) != 0; }
+
+  void DrawRows(std::int32_t count, std::int32_t dx) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t y = Has(BandFront::kFromBottom) ? h_ - b_ * (k + 1) : b_ * k;
+      if (Has(BandFront::kFromRight)) {
+        const std::int32_t x = std::max(0, w_ - dx - Jitter());
+        rows_.Reveal(x, y, w_ - x, b_);
+      } else {
+        rows_.Reveal(0, y, std::min(w_, dx + Jitter()), b_);
+      }
     }
-    covered = f <= 0;
-    if (!fx.EndStep(15)) return;
   }
-}
 
-void BandLeft(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const std::int32_t rows = (h + b - 1) / b;
-  ShownLines shown(fx, Axis::Rows);
-  bool covered = false;
-  for (std::int32_t f = 0; f < w + kJitter || !covered; f += s) {
-    for (std::int32_t i = 0; i < rows; ++i) {
-      const std::int32_t y = RowTop(i, b, h);
-      shown.Reveal(0, y, f + Jitter(), RowTop(i + 1, b, h) - y);
+  void DrawColumns(std::int32_t count, std::int32_t dx, std::int32_t dy) {
+    const std::int32_t anchor = Has(BandFront::kFromRight) ? w_ - dx : 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+      if (Has(BandFront::kFromBottom)) {
+        const std::int32_t y = std::max(0, h_ - dy - Jitter());
+        columns_.Reveal(anchor + b_ * k, y, b_, h_ - y);
+      } else {
+        columns_.Reveal(anchor + b_ * k, 0, b_, std::min(h_, dy + Jitter()));
+      }
     }
-    covered = f >= w;
-    if (!fx.EndStep(10)) return;
   }
-}
 
-void BandRight(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const std::int32_t rows = (h + b - 1) / b;
-  ShownLines shown(fx, Axis::Rows);
-  bool covered = false;
-  for (std::int32_t f = w; f >= 1 - kJitter || !covered; f -= s) {
-    for (std::int32_t i = 0; i < rows; ++i) {
-      const std::int32_t y = RowTop(i, b, h);
-      const std::int32_t x = f - Jitter();
-      shown.Reveal(x, y, w - x, RowTop(i + 1, b, h) - y);
-    }
-    covered = f <= 0;
-    if (!fx.EndStep(15)) return;
-  }
-}
+  std::int32_t w_, h_, b_, front_;
+  float ratio_;
+  ShownLines rows_, columns_;
+};
 
-void BandFromLeftTop(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  ShownLines rows(fx, Axis::Rows), columns(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t d = 0; d < w + kJitter || !covered; d += s) {
-    const std::int32_t e = Scaled(d, ratio);
-    for (std::int32_t i = 0; i <= e / b; ++i) {
-      const std::int32_t extent = std::min(w, d + Jitter());
-      const std::int32_t y = RowTop(i, b, h);
-      rows.Reveal(0, y, extent, RowTop(i + 1, b, h) - y);
-    }
-    for (std::int32_t j = 0; j <= d / b; ++j) columns.Reveal(b * j, 0, b, std::min(h, e + Jitter()));
-    covered = d >= w;
-    if (!fx.EndStep(20)) return;
-  }
-}
-
-void BandFromLeftBottom(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  ShownLines rows(fx, Axis::Rows), columns(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t d = 0; d < w + kJitter || !covered; d += s) {
-    const std::int32_t e = Scaled(d, ratio);
-    for (std::int32_t i = 1; i <= e / b + 1; ++i) {
-      const std::int32_t y = std::max(0, h - b * i);
-      const std::int32_t extent = std::min(w, d + Jitter());
-      rows.Reveal(0, y, extent, h - b * (i - 1) - y);
-    }
-    for (std::int32_t j = 0; j <= d / b; ++j) {
-      const std::int32_t y = std::max(0, h - e - Jitter());
-      columns.Reveal(b * j, y, b, h - y);
-    }
-    covered = d >= w;
-    if (!fx.EndStep(10)) return;
-  }
-}
-
-void BandFromRightTop(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  ShownLines rows(fx, Axis::Rows), columns(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t d = w; d >= 1 - kJitter || !covered; d -= s) {
-    const std::int32_t e = Scaled(w - d, ratio);
-    for (std::int32_t i = 0; i <= e / b; ++i) {
-      const std::int32_t x = std::max(0, d - Jitter());
-      const std::int32_t y = RowTop(i, b, h);
-      rows.Reveal(x, y, w - x, RowTop(i + 1, b, h) - y);
-    }
-    for (std::int32_t j = 0; j <= (w - d) / b; ++j)
-      columns.Reveal(d + b * j, 0, b, std::min(h, e + Jitter()));
-    covered = d <= 0;
-    if (!fx.EndStep(10)) return;
-  }
-}
-
-void BandFromRightBottom(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  ShownLines rows(fx, Axis::Rows), columns(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t d = w; d >= 1 - kJitter || !covered; d -= s) {
-    const std::int32_t e = Scaled(w - d, ratio);
-    for (std::int32_t i = 1; i <= e / b + 1; ++i) {
-      const std::int32_t y = std::max(0, h - b * i);
-      const std::int32_t x = std::max(0, d - Jitter());
-      rows.Reveal(x, y, w - x, h - b * (i - 1) - y);
-    }
-    for (std::int32_t j = 0; j <= (w - d) / b; ++j) {
-      const std::int32_t y = std::max(0, h - e - Jitter());
-      columns.Reveal(d + b * j, y, b, h - y);
-    }
-    covered = d <= 0;
-    if (!fx.EndStep(10)) return;
-  }
-}
-
-void BandFromCenter(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  const std::int32_t half = w / 2;
-  ShownLines rows(fx, Axis::Rows), columns(fx, Axis::Columns);
-  bool covered = false;
-  for (std::int32_t f = 0; f < half + kJitter + 1 || !covered; f += s) {
-    const std::int32_t g = Scaled(f, ratio);
-    const std::int32_t top = h / 2 - g + 1, bottom = h / 2 + g + 1;
-    const std::int32_t left = half - f + 1, right = half + f + 1;
-    for (std::int32_t y = std::max(top, 0); y < std::min(h, bottom); y += b) {
-      const std::int32_t x1 = std::max(0, left - Jitter());
-      const std::int32_t x2 = std::min(w, right + Jitter());
-      rows.Reveal(x1, y, x2 - x1, std::min(h, y + b) - y);
-    }
-    for (std::int32_t x = std::max(left, 0); x < std::min(w, right); x += b) {
-      const std::int32_t y1 = std::max(0, top - Jitter());
-      const std::int32_t y2 = std::min(h, bottom + Jitter());
-      columns.Reveal(x, y1, std::min(w, x + b) - x, y2 - y1);
-    }
-    // The rectangle's own edges, without jitter, must reach the frame's: the "+ 1" above can
-    // leave the first row short when the last front only just passes the half width.
-    covered = left <= 0 && top <= 0 && right >= w && bottom >= h;
-    if (!fx.EndStep(20)) return;
-  }
-}
-
-// The new frame shows outside a ragged centred rectangle that shrinks. The rectangle is the
-// union of rows (one span each, the left and right edges ragged) and columns (one span each,
-// the top and bottom edges ragged); what lies outside it is exactly:
-//   - above and below each column, and above and below the rows where no column is;
-//   - left and right of each row, beyond the columns;
-//   - the corner where the last column juts out past the rows' right ends and the last rows
-//     reach below that column's end (a few pixels wide and high).
-// Each of the first two kinds grows from a frame edge, so ShownLines keeps it to its new part.
-void BandToCenter(CTransitionEffects& fx, const EffectArgs& args) {
-  const std::int32_t w = fx.Width, h = fx.Height, b = BandWidth(args), s = fx.Speed;
-  const float ratio = Ratio(fx);
-  const std::int32_t c = w / 2 + 1;
-  ShownLines above(fx, Axis::Columns), below(fx, Axis::Columns), leftOf(fx, Axis::Rows),
-      rightOf(fx, Axis::Rows);
+// A ragged centred rectangle of half-width e: one span per row band (left and right edges
+// ragged) and one per column band (top and bottom ragged), drawn in this order.
+struct CentreSpans {
   struct Span {
     std::int32_t at, from, to;  // a row's top and its x span, or a column's left and its y span
   };
-  std::vector<Span> rowSpans, columnSpans;
-  bool covered = false;
-  for (std::int32_t e = c; e >= 1 - kJitter || !covered; e -= s) {
+  std::int32_t top, bottom, left, right;
+  std::vector<Span> rows, columns;
+
+  void Draw(std::int32_t w, std::int32_t h, std::int32_t b, std::int32_t e, float ratio) {
     const std::int32_t g = Scaled(e, ratio);
-    const std::int32_t top = h / 2 - g + 1, bottom = h / 2 + g + 1;
-    rowSpans.clear();
-    columnSpans.clear();
+    top = h / 2 - g + 1;
+    bottom = h / 2 + g + 1;
+    left = w / 2 - e + 1;
+    right = w / 2 + e + 1;
+    rows.clear();
+    columns.clear();
     for (std::int32_t y = std::max(top, 0); y < std::min(h, bottom); y += b) {
-      const std::int32_t x1 = std::max(0, c - e - Jitter());
-      const std::int32_t x2 = std::min(w, c + e + Jitter());
-      rowSpans.push_back({y, x1, x2});
+      const std::int32_t x1 = std::max(0, left - Jitter());
+      rows.push_back({y, x1, std::min(w, right + Jitter())});
     }
-    for (std::int32_t x = std::max(c - e, 0); x < std::min(w, c + e); x += b) {
+    for (std::int32_t x = std::max(left, 0); x < std::min(w, right); x += b) {
       const std::int32_t y1 = std::max(0, top - Jitter());
-      const std::int32_t y2 = std::min(h, bottom + Jitter());
-      columnSpans.push_back({x, y1, y2});
+      columns.push_back({x, y1, std::min(h, bottom + Jitter())});
     }
+  }
+};
+
+// The centred rectangle grows from nothing, or shrinks from past the frame's half width with
+// the new frame showing outside it.
+class CentreFront {
+ public:
+  CentreFront(CTransitionEffects& fx, std::int32_t b, bool shrink)
+      : fx_(fx),
+        w_(fx.Width),
+        h_(fx.Height),
+        b_(b),
+        shrink_(shrink),
+        ratio_(Ratio(fx)),
+        rows_(fx, Axis::Rows),
+        columns_(fx, Axis::Columns),
+        below_(fx, Axis::Columns),
+        rightOf_(fx, Axis::Rows) {}
+
+  std::int32_t Limit() const { return w_ / 2 + 1; }
+
+  bool Step(std::int32_t p) {
+    const std::int32_t e = shrink_ ? Limit() - p : p;
+    spans_.Draw(w_, h_, b_, e, ratio_);
+    if (shrink_) {
+      RevealOutside();
+      return e <= 0;
+    }
+    RevealInside();
+    // The rectangle's own edges, without jitter, must reach the frame's: the "+ 1" in its
+    // edges can leave the first row short when the last front only just passes the half width.
+    return spans_.left <= 0 && spans_.top <= 0 && spans_.right >= w_ && spans_.bottom >= h_;
+  }
+
+ private:
+  void RevealInside() {
+    for (const CentreSpans::Span& row : spans_.rows)
+      rows_.Reveal(row.from, row.at, row.to - row.from, std::min(h_, row.at + b_) - row.at);
+    for (const CentreSpans::Span& column : spans_.columns)
+      columns_.Reveal(column.at, column.from, std::min(w_, column.at + b_) - column.at,
+                      column.to - column.from);
+  }
+
+  // What lies outside the union of the rows and columns is exactly:
+  //   - above and below each column, and above and below the rows where no column is;
+  //   - left and right of each row, beyond the columns;
+  //   - the corner where the last column juts out past the rows' right ends and the last rows
+  //     reach below that column's end (a few pixels wide and high).
+  // Each of the first two kinds grows from a frame edge, so ShownLines keeps it to its new part.
+  void RevealOutside() {
+    ShownLines& above = columns_;
+    ShownLines& leftOf = rows_;
+    const auto& rows = spans_.rows;
+    const auto& columns = spans_.columns;
     // The rows cover rowsTop..rowsEnd and the columns columnsLeft..columnsEnd (empty when
     // there are none).
-    const std::int32_t rowsTop = std::max(top, 0);
-    const std::int32_t rowsEnd = rowSpans.empty() ? rowsTop : std::min(h, rowSpans.back().at + b);
-    const std::int32_t columnsLeft = std::max(c - e, 0);
-    const std::int32_t columnsEnd =
-        columnSpans.empty() ? columnsLeft : std::min(w, columnSpans.back().at + b);
+    const std::int32_t rowsTop = std::max(spans_.top, 0);
+    const std::int32_t rowsEnd = rows.empty() ? rowsTop : std::min(h_, rows.back().at + b_);
+    const std::int32_t columnsLeft = std::max(spans_.left, 0);
+    const std::int32_t columnsEnd = columns.empty() ? columnsLeft : std::min(w_, columns.back().at + b_);
 
     above.Reveal(0, 0, columnsLeft, rowsTop);
-    above.Reveal(columnsEnd, 0, w - columnsEnd, rowsTop);
-    below.Reveal(0, rowsEnd, columnsLeft, h - rowsEnd);
-    below.Reveal(columnsEnd, rowsEnd, w - columnsEnd, h - rowsEnd);
-    for (const Span& column : columnSpans) {
-      const std::int32_t width = std::min(w, column.at + b) - column.at;
+    above.Reveal(columnsEnd, 0, w_ - columnsEnd, rowsTop);
+    below_.Reveal(0, rowsEnd, columnsLeft, h_ - rowsEnd);
+    below_.Reveal(columnsEnd, rowsEnd, w_ - columnsEnd, h_ - rowsEnd);
+    for (const CentreSpans::Span& column : columns) {
+      const std::int32_t width = std::min(w_, column.at + b_) - column.at;
       const std::int32_t under = std::max(column.to, rowsEnd);
       above.Reveal(column.at, 0, width, column.from);
-      below.Reveal(column.at, under, width, h - under);
+      below_.Reveal(column.at, under, width, h_ - under);
     }
-    const std::int32_t lastColumnEnd = columnSpans.empty() ? h : columnSpans.back().to;
-    for (const Span& row : rowSpans) {
-      const std::int32_t height = std::min(h, row.at + b) - row.at;
+    const std::int32_t lastColumnEnd = columns.empty() ? h_ : columns.back().to;
+    for (const CentreSpans::Span& row : rows) {
+      const std::int32_t height = std::min(h_, row.at + b_) - row.at;
       const std::int32_t beyond = std::max(row.to, columnsEnd);
       leftOf.Reveal(0, row.at, row.from, height);
-      rightOf.Reveal(beyond, row.at, w - beyond, height);
+      rightOf_.Reveal(beyond, row.at, w_ - beyond, height);
       const std::int32_t cornerTop = std::max(row.at, lastColumnEnd);
-      fx.RevealRect(row.to, cornerTop, columnsEnd - row.to, row.at + height - cornerTop);
+      fx_.RevealRect(row.to, cornerTop, columnsEnd - row.to, row.at + height - cornerTop);
     }
-    covered = e <= 0;
-    if (!fx.EndStep(15)) return;
+  }
+
+  CTransitionEffects& fx_;
+  std::int32_t w_, h_, b_;
+  bool shrink_;
+  float ratio_;
+  CentreSpans spans_;
+  // Growing: the rows and the columns. Shrinking: what lies left of the rows and above the
+  // columns, with the two below for what lies right of the rows and below the columns.
+  ShownLines rows_, columns_, below_, rightOf_;
+};
+
+// Pushes the front by the speed at every step until it has run kJitter past its limit, so
+// that the last step covers the largest jitter, and on while it has not itself reached it.
+template <typename Front>
+void RunFront(CTransitionEffects& fx, Front& front, std::int32_t delay) {
+  const std::int32_t limit = front.Limit();
+  bool covered = false;
+  for (std::int32_t p = 0; p < limit + kJitter || !covered; p += fx.Speed) {
+    covered = front.Step(p);
+    if (!fx.EndStep(static_cast<std::uint32_t>(delay))) return;
+  }
+}
+
+}  // namespace
+
+void Band(CTransitionEffects& fx, const EffectArgs& args) {
+  const std::int32_t b = BandWidth(args);
+  if ((args.b & BandFront::kCentre) != 0) {
+    CentreFront front(fx, b, (args.b & BandFront::kShrink) != 0);
+    RunFront(fx, front, args.c);
+  } else {
+    EdgeFront front(fx, b, args.b);
+    RunFront(fx, front, args.c);
   }
 }

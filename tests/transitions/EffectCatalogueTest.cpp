@@ -41,15 +41,20 @@ TEST(EffectCatalogueTest, NamesAreTheStoredOnesInOrder) {
   for (const Known& k : known) EXPECT_STREQ(EffectName(k.index), k.name) << k.index;
 }
 
-TEST(EffectCatalogueTest, BandRowsRunTheirRoutineWithTheirBandWidth) {
-  const EffectRoutine routines[] = {
-      BandDown,         BandFromCenter, BandFromLeftBottom, BandFromLeftTop, BandFromRightBottom,
-      BandFromRightTop, BandLeft,       BandRight,          BandToCenter,    BandUp};
+TEST(EffectCatalogueTest, BandRowsRunTheBandRoutineWithTheirFrontWidthAndDelay) {
+  struct Pair {
+    std::int32_t front, delay;
+  } pairs[] = {{BandFront::kDown, 20},    {BandFront::kFromCentre, 20},  {BandFront::kLeftBottom, 10},
+               {BandFront::kLeftTop, 20}, {BandFront::kRightBottom, 10}, {BandFront::kRightTop, 10},
+               {BandFront::kLeft, 10},    {BandFront::kRight, 15},       {BandFront::kToCentre, 15},
+               {BandFront::kUp, 15}};
   for (int i = 0; i < 20; ++i) {
     const EffectRow& row = *FindEffect(i);
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.routine, routines[i / 2]);
+    EXPECT_EQ(row.routine, Band);
     EXPECT_EQ(row.args.a, i == 0 ? 20 : i % 2 == 0 ? 15 : 5);
+    EXPECT_EQ(row.args.b, pairs[i / 2].front);
+    EXPECT_EQ(row.args.c, pairs[i / 2].delay);
     const std::string name = row.name;
     EXPECT_EQ(name.substr(name.rfind(' ') + 1), i % 2 == 0 ? "large" : i == 13 ? "samll" : "small");
     EXPECT_EQ(row.close, EffectClose::None);
