@@ -1,8 +1,8 @@
 // The Band family. Every step pushes a front by the configured speed and redraws each band
 // from its edge to the front plus a fresh jitter of 0..49 pixels, so the edge is ragged and
-// changes at every step. The front runs 50 pixels past the far edge (49 when it counts down)
-// so that the last step covers the largest jitter; with a speed above 50 the steps go on
-// until a front has reached the far edge, so no strip of the frame is ever left out.
+// changes at every step. The front runs up to 49 pixels past the far edge so that the last
+// step covers the largest jitter; with a speed above 50 the steps go on until the front has
+// reached the far edge, so no strip of the frame is ever left out.
 //
 // A band re-covers everything from its edge at every step, but only the part that a pixel
 // line does not show yet needs copying: ShownLines remembers, per pixel row or column, what

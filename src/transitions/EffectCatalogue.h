@@ -9,7 +9,7 @@ class CTransitionEffects;
 inline constexpr int kEffectCount = 161;
 
 // The parameters of one catalogue row, read by the routine as its family defines them
-// (the Band routines take the band width in `a`).
+// (the Band routine takes the band width in `a`).
 struct EffectArgs {
   std::int32_t a = 0;
   std::int32_t b = 0;
