@@ -6,12 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "picture/ComPicture.h"
 #include "platform/Services.h"
@@ -110,6 +112,39 @@ void Measure(benchmark::State& state, const platform::Services& services) {
 void BM_EffectFake(benchmark::State& state) { Measure(state, Fake().services()); }
 void BM_EffectQt(benchmark::State& state) { Measure(state, Qt().services()); }
 
+// How late a step-sized wait of range(0) microseconds returns: the Qt backend's wait for an
+// absolute deadline, and beside it the relative sleep it replaced. Pacing wants well under
+// a millisecond.
+template <typename Wait>
+void MeasureOvershoot(benchmark::State& state, Wait wait) {
+  platform::WindowSystem& windows = *Qt().services().windows;
+  const std::uint64_t length = std::uint64_t(state.range(0));
+  double total = 0, worst = 0;
+  for (auto _ : state) {
+    const std::uint64_t deadline = windows.SteadyMicros() + length;
+    wait(windows, deadline, length);
+    const double late = double(windows.SteadyMicros() - deadline);
+    total += late;
+    worst = std::max(worst, late);
+  }
+  state.counters["late_us"] = total / double(state.iterations());
+  state.counters["worst_late_us"] = worst;
+}
+
+void BM_SleepUntilOvershoot(benchmark::State& state) {
+  MeasureOvershoot(state, [](platform::WindowSystem& windows, std::uint64_t deadline, std::uint64_t) {
+    windows.SleepUntil(deadline);
+  });
+}
+
+void BM_SleepForOvershoot(benchmark::State& state) {
+  MeasureOvershoot(state, [](platform::WindowSystem&, std::uint64_t, std::uint64_t length) {
+    std::this_thread::sleep_for(std::chrono::microseconds(length));
+  });
+}
+
+BENCHMARK(BM_SleepUntilOvershoot)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SleepForOvershoot)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectFake)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 BENCHMARK(BM_EffectQt)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 

@@ -109,6 +109,11 @@ class WindowSystem {
   virtual void ProcessMessages() = 0;
   // Pauses the GUI thread.
   virtual void Sleep(std::uint32_t ms) = 0;
+  // A steady clock in microseconds from an arbitrary origin; it never goes back. Paces the
+  // transition steps, which need better than the millisecond tick count.
+  virtual std::uint64_t SteadyMicros() = 0;
+  // Pauses the GUI thread until SteadyMicros reaches `deadline`; at once when it has.
+  virtual void SleepUntil(std::uint64_t deadline) = 0;
 
   // A timer on the GUI thread, disabled, interval 1000 ms.
   virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) = 0;

@@ -93,6 +93,7 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
   stopped_ = false;
   changedRects_.clear();
   changedRegion_ = {};
+  StartStep();
 }
 
 void CTransitionEffects::Play() {
@@ -106,6 +107,7 @@ void CTransitionEffects::Play() {
     stopped_ = true;
   } else {
     try {
+      StartStep();
       RunEffect(*this, NoEffect ? -1 : EffectIndex);
       Flush();
     } catch (const std::exception& error) {
@@ -250,11 +252,19 @@ bool CTransitionEffects::EndStep(std::uint32_t delay) {
 }
 
 void CTransitionEffects::Wait(std::uint32_t delay) {
+  platform::WindowSystem* windows = platform::Current().windows;
   if (StepPause) {
     StepPause(delay);
-  } else if (platform::WindowSystem* windows = platform::Current().windows) {
-    windows->Sleep(delay);
+  } else if (windows != nullptr) {
+    const std::uint64_t deadline = stepStart_ + std::uint64_t{delay} * 1000;
+    if (windows->SteadyMicros() < deadline) windows->SleepUntil(deadline);
   }
+  StartStep();
+}
+
+void CTransitionEffects::StartStep() {
+  platform::WindowSystem* windows = platform::Current().windows;
+  stepStart_ = windows != nullptr ? windows->SteadyMicros() : 0;
 }
 
 void CTransitionEffects::Touched(const gfx::Rect& rect) {

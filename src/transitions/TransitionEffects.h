@@ -78,10 +78,14 @@ class CTransitionEffects {
   void ShowFramePicture(const CComPicture& picture, const gfx::Rect& area);
   void ShowFramePicture(const CComPicture& picture) { ShowFramePicture(picture, {0, 0, Width, Height}); }
 
-  // A single wait in the middle of a step; unlike EndStep it does not look at termination.
+  // Steps are paced from their start: a step of `delay` ms ends `delay` ms after the previous
+  // step ended (or the effect began), whatever its drawing took. A step that drew longer
+  // waits nothing, and the next one counts from then: a late run is not made up in a burst.
+
+  // A pacing point in the middle of a step; unlike EndStep it does not look at termination.
   void Pause(std::uint32_t delay);
   // The tail of every step: presents what the step drew, pumps messages, and then either
-  // stops (false: the run was terminated) or waits `delay` milliseconds (true).
+  // stops (false: the run was terminated) or waits for the step's end (true).
   bool EndStep(std::uint32_t delay);
 
   // ---- From the request (Prepare).
@@ -106,15 +110,18 @@ class CTransitionEffects {
   // in the same second draw the same edges. Tests and benchmarks may fix it.
   unsigned (*Seed)() = TimeSeed;
   static unsigned TimeSeed();
-  // How a step waits; empty means the window system's Sleep. A benchmark measures the
-  // drawing alone by counting the delays here instead of sleeping them.
+  // How a step waits; empty means waiting for the step's end on the window system's clock.
+  // Given, it gets the step's whole delay and nothing is slept: a benchmark measures the
+  // drawing alone by counting the delays here.
   std::function<void(std::uint32_t delay)> StepPause;
 
  private:
   // Copies `source`, placed at the frame's place, wherever `region` (frame coordinates)
   // covers both the frame and the window.
   void CopyThroughFrame(const gfx::Bitmap& source, const gfx::Region& region);
+  // Waits until `delay` ms after the current step began; the next step begins on return.
   void Wait(std::uint32_t delay);
+  void StartStep();
   // Whether the player has stopped the run; unlike IsTerminated it pumps no messages.
   bool StopRequested() const;
   // After an effect failed part-way: the whole frame (unless the run was stopped), and the
@@ -129,6 +136,7 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
+  std::uint64_t stepStart_ = 0;  // microseconds of the window system's steady clock
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on

@@ -473,6 +473,30 @@ TEST_F(QtWindowTest, TimersFireWhileEnabledAndMayDestroyThemselves) {
   EXPECT_EQ(once, nullptr);
 }
 
+// The steps' pacing: the clock is the monotonic one, and a wait never ends before its deadline
+// (how late it ends is measured in the benchmarks).
+TEST_F(QtWindowTest, WaitsEndNoEarlierThanTheirDeadlineOnTheSteadyClock) {
+  auto micros = [] {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+  };
+  const std::uint64_t before = micros();
+  const std::uint64_t now = ws.SteadyMicros();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, micros());
+
+  for (std::uint64_t length : {0u, 300u, 2500u}) {
+    const std::uint64_t deadline = ws.SteadyMicros() + length;
+    ws.SleepUntil(deadline);
+    EXPECT_GE(ws.SteadyMicros(), deadline) << length;
+  }
+  ws.SleepUntil(ws.SteadyMicros() - 5000);  // a deadline already past: no wait, no error
+  const std::uint64_t start = ws.SteadyMicros();
+  ws.Sleep(3);
+  EXPECT_GE(ws.SteadyMicros() - start, 3000u);
+}
+
 TEST_F(QtWindowTest, AWorkerSynchronizesWithTheGuiThreadInsideTheLoop) {
   auto window = ws.CreateWindow({});
   window->InstallFilter([this](const Message& m) -> std::optional<std::intptr_t> {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,106 @@ TEST_F(TransitionEngineTest, SelectedIndexDrivesTheRun) {
   EXPECT_EQ(position, -1);
   st.Engine()->Play();
   EXPECT_TRUE(All(st.Revealed(), true));
+}
+
+// Pacing on the fake clock: a step's delay counts from the end of the step before (or the
+// start of the effect), so the drawing's time is part of it. Drawing is simulated by moving
+// the clock before each step's end.
+TEST_F(TransitionEngineTest, AStepWaitsOnlyWhatItsDrawingLeftOfItsDelay) {
+  struct Step {
+    std::uint32_t drawMs;
+    std::uint32_t delay;
+    std::uint32_t waitedMs;
+    bool pause = false;  // a pacing point in the middle of a step instead of its end
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"no drawing time waits the whole delay", {{0, 20, 20}, {0, 20, 20}, {0, 5, 5}}},
+      {"short drawing waits the rest", {{3, 20, 17}, {19, 20, 1}, {20, 20, 0}, {7, 10, 3}}},
+      // A late step is not made up by the steps after it.
+      {"late steps wait nothing and count on from then",
+       {{35, 20, 0}, {5, 20, 15}, {90, 10, 0}, {0, 10, 10}}},
+      {"a zero delay never waits", {{0, 0, 0}, {4, 0, 0}, {2, 6, 4}}},
+      {"a pause paces the part of the step before it",
+       {{3, 10, 7, true}, {4, 10, 6}, {12, 10, 0, true}, {2, 10, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransitionStage st(30, 20, 30, 20);
+    std::uint32_t& clock = st.env.backend.system.tick;
+    clock = 1000;
+    auto fx = st.Engine();
+    fx->StepPause = nullptr;
+    std::vector<std::uint32_t> waited, expected;
+    for (const Step& step : c.steps) {
+      clock += step.drawMs;
+      fx->RevealRect(0, 0, 1 + int(step.drawMs % 29), 1);
+      const std::uint32_t before = clock;
+      if (step.pause)
+        fx->Pause(step.delay);
+      else
+        EXPECT_TRUE(fx->EndStep(step.delay));
+      waited.push_back(clock - before);
+      expected.push_back(step.waitedMs);
+    }
+    EXPECT_EQ(waited, expected);
+    EXPECT_TRUE(st.WindowShowsCopy());
+  }
+}
+
+// A whole run on a clock that drawing does not move lasts exactly the sum of its steps'
+// delays, pauses included, and shows what the counted run shows.
+TEST_F(TransitionEngineTest, APacedRunLastsTheSumOfItsDelays) {
+  for (int index : {0, 22, 64, 95, 123, 145}) {
+    SCOPED_TRACE(index);
+    TransitionStage counted(zt::Size{40, 30}, TransitionStage::Start::Pattern);
+    counted.request.Speed = 4;
+    const zt::Played plan = counted.Play(index);
+    ASSERT_FALSE(plan.delays.empty());
+
+    TransitionStage st(zt::Size{40, 30}, TransitionStage::Start::Pattern);
+    st.request.Speed = 4;
+    st.request.EffectIndex = index;
+    const std::uint32_t before = st.env.backend.system.tick;
+    auto fx = st.Engine();
+    fx->StepPause = nullptr;
+    fx->Play();
+    EXPECT_EQ(st.env.backend.system.tick - before,
+              std::accumulate(plan.delays.begin(), plan.delays.end(), std::uint32_t{0}));
+    EXPECT_EQ(st.FramePixels(), plan.frameAtEnd);
+  }
+}
+
+// The player stops the run from a timer while it waits; the step that ends next stops it,
+// without waiting its delay.
+TEST_F(TransitionEngineTest, ARunStoppedWhileItWaitsEndsAtTheNextStep) {
+  for (std::uint32_t stopAt : {1u, 45u, 200u}) {
+    SCOPED_TRACE(stopAt);
+    TransitionStage counted(zt::Size{40, 30});
+    counted.request.Speed = 2;
+    const zt::Played plan = counted.Play(0);
+
+    TransitionStage st(zt::Size{40, 30});
+    st.request.Speed = 2;
+    st.request.EffectIndex = 0;
+    auto fx = st.Engine();
+    fx->StepPause = nullptr;
+    auto timer = st.env.backend.windows.CreateTimer([&] { st.stopper.Terminate(); });
+    timer->SetInterval(stopAt);
+    timer->SetEnabled(true);
+    const std::uint32_t before = st.env.backend.system.tick;
+    fx->Play();
+    // The first step end at or after the stop: the sum of the delays up to it.
+    std::uint32_t expected = 0;
+    std::size_t steps = 0;
+    while (expected < stopAt) expected += plan.delays.at(steps++);
+    ASSERT_LT(steps, plan.delays.size());
+    EXPECT_TRUE(fx->Stopped());
+    EXPECT_EQ(st.env.backend.system.tick - before, expected);
+    EXPECT_EQ(st.FramePixels(), plan.frames.at(steps));
+  }
 }
 
 }  // namespace

@@ -661,6 +661,11 @@ void FakeWindowSystem::Sleep(std::uint32_t ms) {
   AdvanceTo(Now() + ms);
 }
 
+void FakeWindowSystem::SleepUntil(std::uint64_t deadline) {
+  RequireGuiThread("SleepUntil");
+  AdvanceTo((deadline + 999) / 1000);
+}
+
 std::unique_ptr<Timer> FakeWindowSystem::CreateTimer(std::function<void()> onTimer) {
   RequireGuiThread("CreateTimer");
   return std::make_unique<FakeTimer>(this, std::move(onTimer));

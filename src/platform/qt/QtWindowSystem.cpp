@@ -1,5 +1,6 @@
 #include "platform/qt/QtWindowSystem.h"
 
+#include <time.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -712,7 +714,21 @@ void QtWindowSystem::ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-void QtWindowSystem::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void QtWindowSystem::Sleep(std::uint32_t ms) { SleepUntil(SteadyMicros() + std::uint64_t{ms} * 1000); }
+
+std::uint64_t QtWindowSystem::SteadyMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::uint64_t(now.tv_sec) * 1'000'000 + std::uint64_t(now.tv_nsec) / 1000;
+}
+
+void QtWindowSystem::SleepUntil(std::uint64_t deadline) {
+  const timespec until{static_cast<time_t>(deadline / 1'000'000),
+                       static_cast<long>(deadline % 1'000'000) * 1000};
+  // A signal cuts the wait short; the absolute deadline lets it simply go on.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
 
 std::unique_ptr<Timer> QtWindowSystem::CreateTimer(std::function<void()> onTimer) {
   return std::make_unique<QtTimer>(std::move(onTimer));

@@ -32,7 +32,11 @@ class QtWindowSystem : public WindowSystem {
   void RunMessageLoop() override;
   void Quit() override;
   void ProcessMessages() override;
+  // Both wait for an absolute deadline of the monotonic clock: a relative sleep adds its
+  // overshoot to every step.
   void Sleep(std::uint32_t ms) override;
+  std::uint64_t SteadyMicros() override;
+  void SleepUntil(std::uint64_t deadline) override;
 
   std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) override;
 
