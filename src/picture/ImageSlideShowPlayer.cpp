@@ -108,7 +108,7 @@ void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
 }
 
 void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked, std::int32_t frameWidth,
-                                     std::int32_t frameHeight) {
+                                    std::int32_t frameHeight) {
   const std::string& name = settings_->filename;
   // A cut picture shows a part of its own pixels, so it must keep them all; a fitted one
   // needs no more than its fit in the frame.
