@@ -110,11 +110,12 @@ void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
 void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked, std::int32_t frameWidth,
                                     std::int32_t frameHeight) {
   const std::string& name = settings_->filename;
-  // A cut picture shows a part of its own pixels, so it must keep them all; a fitted one
-  // needs no more than its fit in the frame.
-  const platform::DrawSize drawSize = projectSettings_->imageshowsize == kCropToFrame
-                                          ? platform::DrawSize{}
-                                          : platform::DrawSize{frameWidth, frameHeight};
+  // A picture fitted into the frame needs no more pixels than its fit; one cut, stretched
+  // or shown at its own size keeps all it has.
+  const int showSize = projectSettings_->imageshowsize;
+  const platform::DrawSize drawSize = showSize == kKeepSize || showSize == kFitFrame
+                                          ? platform::DrawSize{frameWidth, frameHeight}
+                                          : platform::DrawSize{};
   if (projectSettings_->bincludepicturefile) {
     TBlobStream stream = media_->OpenByName(name);
     picture.LoadFromStream(stream, name, drawSize);

@@ -266,15 +266,16 @@ TEST_F(ImageSlideShowPlayerTest, EachShowSizeFitsAndPlacesThePicture) {
   EXPECT_EQ(fitLines, 1);
 }
 
-// The decoder may shrink a photo to its fit in the frame, but a cut picture needs its pixels.
-TEST_F(ImageSlideShowPlayerTest, TheDecoderIsToldTheFrameUnlessThePictureIsCut) {
+// The decoder may shrink a photo to its fit in the frame; a picture cut, stretched or shown
+// at its own size needs all its pixels.
+TEST_F(ImageSlideShowPlayerTest, TheDecoderIsToldTheFrameOnlyForAFittedPicture) {
   Open({{"p800x600.png", FakePic(800, 600, "00FF00")}});
   project.transitionmode = 0;
   Create();
   const struct {
     int size;
     platform::DrawSize box;
-  } cases[] = {{0, {1920, 1080}}, {1, {1920, 1080}}, {2, {}}};
+  } cases[] = {{0, {1920, 1080}}, {1, {1920, 1080}}, {2, {}}, {3, {}}, {7, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     project.imageshowsize = c.size;
