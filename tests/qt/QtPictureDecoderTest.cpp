@@ -598,6 +598,15 @@ TEST_F(QtPictureDecoderTest, AJpegDrawnSmallerDecodesAtTheSmallestDctScaleThatCo
   }
 }
 
+TEST_F(QtPictureDecoderTest, ASizeNotDividedByTheScaleComesOutRoundedDown) {
+  // Fit 200 x 120 (119.8 rounded up): a quarter, 250.75 x 150.25, covers it.
+  const Bytes bytes = MarkedJpeg(1003, 601, 100);
+  const gfx::Bitmap picture = Decoder().DecodeBytes(bytes, 2, platform::kPicturePixelBudget, {200, 200});
+  EXPECT_EQ(picture.Width(), 250);
+  EXPECT_EQ(picture.Height(), 150);
+  EXPECT_EQ(MarkedCorner(picture), 0);
+}
+
 TEST_F(QtPictureDecoderTest, APhotoDrawnSmallIsBudgetedAtItsDecodedSize) {
   // Too many pixels at full size for the usual budget, so only its fit may be decoded.
   EXPECT_TRUE(Decoder().DecodeBytes(LargePhoto(), 2).IsEmpty());
