@@ -279,24 +279,26 @@ int CComPicture::DrawTransparent(CDC& target, std::int32_t x, std::int32_t y, st
   return 1;
 }
 
-int CComPicture::LoadFromStream(platform::PictureSource& stream, const std::string& fileName) {
+int CComPicture::LoadFromStream(platform::PictureSource& stream, const std::string& fileName,
+                                platform::DrawSize drawSize) {
   platform::PictureDecoder* decoder = platform::Current().decoder;
   if (decoder == nullptr) return 0;
-  gfx::Bitmap pixels = decoder->Decode(stream, PictureKindOf(fileName), PictureBudget());
+  gfx::Bitmap pixels = decoder->Decode(stream, PictureKindOf(fileName), PictureBudget(), drawSize);
   if (pixels.IsEmpty()) return 0;
   Adopt(std::move(pixels));
   return 1;
 }
 
-int CComPicture::LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName) {
+int CComPicture::LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName,
+                                platform::DrawSize drawSize) {
   platform::MemoryPictureSource source(stream);
-  return LoadFromStream(source, fileName);
+  return LoadFromStream(source, fileName, drawSize);
 }
 
-int CComPicture::LoadFromFile(const std::string& fileName) {
+int CComPicture::LoadFromFile(const std::string& fileName, platform::DrawSize drawSize) {
   platform::PictureDecoder* decoder = platform::Current().decoder;
   if (decoder == nullptr) return 0;
-  gfx::Bitmap pixels = decoder->DecodeFile(fileName, PictureKindOf(fileName), PictureBudget());
+  gfx::Bitmap pixels = decoder->DecodeFile(fileName, PictureKindOf(fileName), PictureBudget(), drawSize);
   if (pixels.IsEmpty()) return 0;
   Adopt(std::move(pixels));
   return 1;

@@ -133,10 +133,13 @@ class CComPicture {
                       std::int32_t height) const;
   // 1 when the bytes (or the file) held a picture of the kind `fileName` names; else 0 with
   // the picture as it was. The bytes are read as the decoder needs them, its header first,
-  // and a picture with more pixels than PictureBudget() is refused.
-  int LoadFromStream(platform::PictureSource& stream, const std::string& fileName);
-  int LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName);
-  int LoadFromFile(const std::string& fileName);
+  // and a picture with more pixels than PictureBudget() is refused. Given the box the
+  // picture will be fitted into, a photo may come out smaller, down to its fit (DrawSize).
+  int LoadFromStream(platform::PictureSource& stream, const std::string& fileName,
+                     platform::DrawSize drawSize = {});
+  int LoadFromStream(std::span<const std::uint8_t> stream, const std::string& fileName,
+                     platform::DrawSize drawSize = {});
+  int LoadFromFile(const std::string& fileName, platform::DrawSize drawSize = {});
 
   std::int32_t Width() const { return Bitmap ? Bitmap->Width() : 0; }
   std::int32_t Height() const { return Bitmap ? Bitmap->Height() : 0; }

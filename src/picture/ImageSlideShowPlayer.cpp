@@ -107,11 +107,18 @@ void TfImageSlideShowPlayer::ShowPicture(CMediaSetting* settings) {
   Window().BringToFront();
 }
 
-void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
+void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked, std::int32_t frameWidth,
+                                    std::int32_t frameHeight) {
   const std::string& name = settings_->filename;
+  // A picture fitted into the frame needs no more pixels than its fit; one cut, stretched
+  // or shown at its own size keeps all it has.
+  const int showSize = projectSettings_->imageshowsize;
+  const platform::DrawSize drawSize = showSize == kKeepSize || showSize == kFitFrame
+                                          ? platform::DrawSize{frameWidth, frameHeight}
+                                          : platform::DrawSize{};
   if (projectSettings_->bincludepicturefile) {
     TBlobStream stream = media_->OpenByName(name);
-    picture.LoadFromStream(stream, name);
+    picture.LoadFromStream(stream, name, drawSize);
     return;
   }
   std::string path = media_->FindName(name);
@@ -121,7 +128,7 @@ void TfImageSlideShowPlayer::Decode(CComPicture& picture, bool checked) {
     platform::FileSystem* files = platform::Current().files;
     if (files == nullptr || !files->FileExists(path)) throw Exception("File " + path + " is missing.");
   }
-  picture.LoadFromFile(path);
+  picture.LoadFromFile(path, drawSize);
 }
 
 TfImageSlideShowPlayer::TPlacement TfImageSlideShowPlayer::Fit(const CComPicture& picture,
@@ -205,7 +212,7 @@ void TfImageSlideShowPlayer::ComposeSingle() {
   }
 
   CComPicture picture;
-  Decode(picture, true);
+  Decode(picture, true, frameWidth, frameHeight);
   const bool decoded = picture.Bitmap != nullptr;
   TPlacement p;
   if (decoded) {
@@ -269,7 +276,7 @@ gfx::Rect TfImageSlideShowPlayer::MonitorInForm(int n) const {
 void TfImageSlideShowPlayer::ComposeMonitor(int n) {
   const gfx::Rect area = MonitorInForm(n);
   CComPicture picture;
-  Decode(picture, false);
+  Decode(picture, false, area.Width(), area.Height());
   const TPlacement p = picture.Bitmap ? Fit(picture, area.Width(), area.Height(), false) : TPlacement{};
 
   CComPicture& monitor = n == 1 ? Monitor1Picture : Monitor2Picture;

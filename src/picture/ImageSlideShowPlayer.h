@@ -67,7 +67,7 @@ class TfImageSlideShowPlayer : public TForm {
   void RunEnded(const TRun& run);
 
   // Decodes the current medium into `picture`; `checked` raises the two catalogue errors.
-  void Decode(CComPicture& picture, bool checked);
+  void Decode(CComPicture& picture, bool checked, std::int32_t frameWidth, std::int32_t frameHeight);
   TPlacement Fit(const CComPicture& picture, std::int32_t frameWidth, std::int32_t frameHeight,
                  bool logFit) const;
   void DrawPicture(const CComPicture& picture, CComPicture& target, const TPlacement& placement,

@@ -36,6 +36,17 @@ constexpr bool PictureSizeAllowed(std::int64_t width, std::int64_t height,
          width * height <= maxPixels;
 }
 
+// The box a picture will be fitted into, its proportions kept (a frame or a monitor); 0 x 0
+// when the picture is drawn at its own size or cut. Told the box, a decoder may return the
+// picture smaller than the file holds it, but never smaller than its fit in the box, and it
+// counts the budget against the size it returns. Photos are turned upright either way, and
+// the fit is that of the upright picture.
+struct DrawSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+};
+
 // The bytes of one encoded picture. Sources are used on the GUI thread, for one decode.
 class PictureSource {
  public:
@@ -73,18 +84,18 @@ class PictureDecoder {
   virtual ~PictureDecoder() = default;
 
   // Decodes the picture `source` holds. The source is read only during the call.
-  virtual gfx::Bitmap Decode(PictureSource& source, int kind,
-                             std::int64_t maxPixels = kPicturePixelBudget) = 0;
+  virtual gfx::Bitmap Decode(PictureSource& source, int kind, std::int64_t maxPixels = kPicturePixelBudget,
+                             DrawSize drawSize = {}) = 0;
 
   // Decodes the picture file at `path` (a full path), read in place like any source.
   virtual gfx::Bitmap DecodeFile(const std::string& path, int kind,
-                                 std::int64_t maxPixels = kPicturePixelBudget) = 0;
+                                 std::int64_t maxPixels = kPicturePixelBudget, DrawSize drawSize = {}) = 0;
 
   // Decodes a picture held in memory.
   gfx::Bitmap DecodeBytes(std::span<const std::uint8_t> bytes, int kind,
-                          std::int64_t maxPixels = kPicturePixelBudget) {
+                          std::int64_t maxPixels = kPicturePixelBudget, DrawSize drawSize = {}) {
     MemoryPictureSource source(bytes);
-    return Decode(source, kind, maxPixels);
+    return Decode(source, kind, maxPixels, drawSize);
   }
 };
 

@@ -255,6 +255,24 @@ TEST_F(ComPictureTest, LoadersPassTheKindOfTheNameAndKeepThePictureOnFailure) {
   EXPECT_EQ(picture.Width(), 3);
 }
 
+TEST_F(ComPictureTest, LoadersPassTheBoxThePictureIsDrawnIn) {
+  const std::string solid = "FAKEPIC 3 2 0000FF";
+  const std::vector<std::uint8_t> bytes(solid.begin(), solid.end());
+  const std::string path = env.dir.File("solid.png");
+  zt::WriteFile(path, bytes);
+  CComPicture picture;
+  ASSERT_EQ(picture.LoadFromStream(bytes, "a.png", {1920, 1080}), 1);
+  ASSERT_EQ(picture.LoadFromFile(path, {800, 600}), 1);
+  ASSERT_EQ(picture.LoadFromFile(path), 1);
+  const auto& sizes = env.backend.decoder.drawSizes;
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].width, 1920);
+  EXPECT_EQ(sizes[0].height, 1080);
+  EXPECT_EQ(sizes[1].width, 800);
+  EXPECT_EQ(sizes[1].height, 600);
+  EXPECT_TRUE(sizes[2].IsEmpty());
+}
+
 // A picture's bytes followed by `size` bytes in all, the rest zeros; counts what is read.
 class PaddedSource : public platform::PictureSource {
  public:

@@ -266,6 +266,30 @@ TEST_F(ImageSlideShowPlayerTest, EachShowSizeFitsAndPlacesThePicture) {
   EXPECT_EQ(fitLines, 1);
 }
 
+// The decoder may shrink a photo to its fit in the frame; a picture cut, stretched or shown
+// at its own size needs all its pixels.
+TEST_F(ImageSlideShowPlayerTest, TheDecoderIsToldTheFrameOnlyForAFittedPicture) {
+  Open({{"p800x600.png", FakePic(800, 600, "00FF00")}});
+  project.transitionmode = 0;
+  Create();
+  const struct {
+    int size;
+    platform::DrawSize box;
+  } cases[] = {{0, {1920, 1080}}, {1, {1920, 1080}}, {2, {}}, {3, {}}, {7, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    project.imageshowsize = c.size;
+    player->StopTransition();
+    std::vector<platform::DrawSize>& sizes = env.backend.decoder.drawSizes;
+    sizes.clear();
+    Show("p800x600.png");
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(), [&](const platform::DrawSize& s) {
+      return s.width == c.box.width && s.height == c.box.height;
+    }));
+  }
+}
+
 TEST_F(ImageSlideShowPlayerTest, CropSizeFillsTheFrameFromTheTopLeftPart) {
   // Rows 0..336 yellow, the rest white: only the top 600 x 337 part may reach the frame.
   gfx::Bitmap tall(600, 800, kWhite);
@@ -498,6 +522,20 @@ TEST_F(ImageSlideShowDualMonitorTest, DifferentImagesTakeTwoMediaPerTransition) 
   EXPECT_EQ(BoxOf(player->NewPicture, 0x0000FF), (Box{300, 250, 200, 100}));
   EXPECT_EQ(BoxOf(player->NewPicture, kGreen), (Box{1020, 190, 200, 100}));
   EXPECT_EQ(settings.GetCurrent(), 0);
+}
+
+TEST_F(ImageSlideShowDualMonitorTest, EachMonitorsPictureIsDecodedForThatMonitor) {
+  Monitors({{0, 0, 800, 600}, {800, 0, 1440, 480}});
+  user.ScreenMode = kSameImage;
+  Create(smRun, 1440, 600);
+  std::vector<platform::DrawSize>& sizes = env.backend.decoder.drawSizes;
+  sizes.clear();
+  Show("a.png");
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0].width, 800);
+  EXPECT_EQ(sizes[0].height, 600);
+  EXPECT_EQ(sizes[1].width, 640);
+  EXPECT_EQ(sizes[1].height, 480);
 }
 
 TEST_F(ImageSlideShowDualMonitorTest, SameImageIsComposedForEachMonitor) {

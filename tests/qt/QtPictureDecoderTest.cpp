@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageWriter>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -495,6 +498,196 @@ TEST_F(QtPictureDecoderTest, APipeNamedLikeAPictureIsNotWaitedOn) {
   CComPicture picture;
   EXPECT_EQ(picture.LoadFromFile(pipe), 0);
   EXPECT_FALSE(picture.Bitmap);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Camera photos: DCT scaling and orientation ----
+
+const QRgb kMark = qRgb(230, 20, 20), kField = qRgb(20, 40, 220);
+
+// A JPEG of `width` x `height` in one colour with its top-left `mark` x `mark` block marked.
+Bytes MarkedJpeg(int width, int height, int mark) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(kField);
+  for (int y = 0; y < mark; ++y) {
+    for (int x = 0; x < mark; ++x) image.setPixel(x, y, kMark);
+  }
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(90);
+  EXPECT_TRUE(writer.write(image));
+  return Bytes(data.begin(), data.end());
+}
+
+// The JPEG with a minimal EXIF block holding only an orientation, right after its SOI.
+Bytes WithOrientation(Bytes jpeg, int orientation) {
+  Bytes app1 = {0xFF, 0xE1,
+                0,    34,
+                'E',  'x',
+                'i',  'f',
+                0,    0,  // marker, length, EXIF name
+                'M',  'M',
+                0,    42,
+                0,    0,
+                0,    8,  // big-endian TIFF, IFD at 8
+                0,    1,  // one entry
+                0x01, 0x12,
+                0,    3,
+                0,    0,
+                0,    1,  // orientation, SHORT, count 1
+                0,    std::uint8_t(orientation),
+                0,    0,  // its value
+                0,    0,
+                0,    0};  // no further IFD
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+bool Near(gfx::Pixel p, QRgb c) {
+  return std::abs(int(gfx::PixelRed(p)) - qRed(c)) < 40 &&
+         std::abs(int(gfx::PixelGreen(p)) - qGreen(c)) < 40 &&
+         std::abs(int(gfx::PixelBlue(p)) - qBlue(c)) < 40;
+}
+
+// The corner (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left) the mark is in.
+int MarkedCorner(const gfx::Bitmap& picture) {
+  const std::int32_t r = picture.Width() - 3, b = picture.Height() - 3;
+  const gfx::Pixel corners[] = {picture.GetPixel(2, 2), picture.GetPixel(r, 2), picture.GetPixel(r, b),
+                                picture.GetPixel(2, b)};
+  int found = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (Near(corners[i], kMark))
+      found = found == -1 ? i : -2;
+    else if (!Near(corners[i], kField))
+      return -3;
+  }
+  return found;
+}
+
+// One 6000 x 4000 camera-sized picture for all the photo tests.
+const Bytes& LargePhoto() {
+  static const Bytes bytes = MarkedJpeg(6000, 4000, 800);
+  return bytes;
+}
+
+constexpr std::int64_t kLargeBudget = 6000LL * 4000;
+
+TEST_F(QtPictureDecoderTest, AJpegDrawnSmallerDecodesAtTheSmallestDctScaleThatCoversItsFit) {
+  const struct {
+    platform::DrawSize box;
+    int width, height;
+  } cases[] = {
+      {{1920, 1080}, 3000, 2000},  // fit 1620 x 1080: a quarter would be too small
+      {{1500, 1000}, 1500, 1000},  // a fit on a scale itself decodes exactly there
+      {{1501, 1001}, 3000, 2000},  // one pixel more needs the next scale
+      {{640, 480}, 750, 500},      // the smallest scale, an eighth
+      {{100, 50}, 750, 500},      {{4000, 4000}, 6000, 4000},  // drawn nearly at full size: no scaling
+      {{9000, 9000}, 6000, 4000},                              // drawn larger
+      {{}, 6000, 4000},                                        // no box: the whole picture
+  };
+  for (const auto& c : cases) {
+    const gfx::Bitmap picture = Decoder().DecodeBytes(LargePhoto(), 2, kLargeBudget, c.box);
+    EXPECT_EQ(picture.Width(), c.width) << c.box.width << "x" << c.box.height;
+    EXPECT_EQ(picture.Height(), c.height) << c.box.width << "x" << c.box.height;
+    if (!picture.IsEmpty()) EXPECT_EQ(MarkedCorner(picture), 0) << c.box.width << "x" << c.box.height;
+  }
+}
+
+TEST_F(QtPictureDecoderTest, ASizeNotDividedByTheScaleComesOutRoundedDown) {
+  // Fit 200 x 120 (119.8 rounded up): a quarter, 250.75 x 150.25, covers it.
+  const Bytes bytes = MarkedJpeg(1003, 601, 100);
+  const gfx::Bitmap picture = Decoder().DecodeBytes(bytes, 2, platform::kPicturePixelBudget, {200, 200});
+  EXPECT_EQ(picture.Width(), 250);
+  EXPECT_EQ(picture.Height(), 150);
+  EXPECT_EQ(MarkedCorner(picture), 0);
+}
+
+TEST_F(QtPictureDecoderTest, APhotoDrawnSmallIsBudgetedAtItsDecodedSize) {
+  // Too many pixels at full size for the usual budget, so only its fit may be decoded.
+  EXPECT_TRUE(Decoder().DecodeBytes(LargePhoto(), 2).IsEmpty());
+  EXPECT_EQ(Decoder().DecodeBytes(LargePhoto(), 2, platform::kPicturePixelBudget, {1920, 1080}).Width(),
+            3000);
+  // A budget of exactly the scaled picture: a reader that decoded the whole picture and
+  // shrank it afterwards would exceed its allocation limit.
+  EXPECT_EQ(Decoder().DecodeBytes(LargePhoto(), 2, 3000 * 2000, {1920, 1080}).Width(), 3000);
+  EXPECT_TRUE(Decoder().DecodeBytes(LargePhoto(), 2, 3000 * 2000 - 1, {1920, 1080}).IsEmpty());
+}
+
+TEST_F(QtPictureDecoderTest, APhotoFittedToAFrameIsExactAfterHalftoning) {
+  CComPicture photo;
+  ASSERT_EQ(photo.LoadFromStream(LargePhoto(), "camera.jpg", {1920, 1080}), 1);
+  std::int32_t w = 0, h = 0;
+  FitInside(w, h, photo.Width(), photo.Height(), 1920, 1080);
+  EXPECT_EQ(w, 1620);
+  EXPECT_EQ(h, 1080);
+  CComPicture frame;
+  ASSERT_EQ(frame.Create(w, h, 0), 1);
+  ASSERT_TRUE(StretchHalftone(*frame.DC, 0, 0, w, h, *photo.DC, photo.Width(), photo.Height()));
+  // The mark is 800 of 6000 pixels: 216 of 1620.
+  const gfx::Bitmap& out = frame.Bitmap->Pixels;
+  EXPECT_TRUE(Near(out.GetPixel(210, 210), kMark));
+  EXPECT_TRUE(Near(out.GetPixel(222, 222), kField));
+  EXPECT_TRUE(Near(out.GetPixel(w - 1, h - 1), kField));
+}
+
+TEST_F(QtPictureDecoderTest, APhotoComesOutUprightWhateverItsOrientation) {
+  // Decoded whole, and halved for a box the upright picture fits at half its size.
+  const Bytes jpeg = MarkedJpeg(64, 32, 16);
+  const struct {
+    int orientation;
+    int width, height, corner;
+    platform::DrawSize box;
+  } cases[] = {
+      {1, 64, 32, 0, {32, 32}},
+      {3, 64, 32, 2, {32, 32}},  // turned half round
+      {6, 32, 64, 1, {32, 32}},  // the stored top row is the right side
+      {8, 32, 64, 3, {32, 32}},  // the stored top row is the left side
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = WithOrientation(jpeg, c.orientation);
+    const std::string path = dir->File("oriented-" + std::to_string(c.orientation) + ".jpg");
+    zt::WriteFile(path, bytes);
+    const gfx::Bitmap whole = Decoder().DecodeBytes(bytes, 2);
+    EXPECT_EQ(whole.Width(), c.width) << c.orientation;
+    EXPECT_EQ(whole.Height(), c.height) << c.orientation;
+    EXPECT_EQ(MarkedCorner(whole), c.corner) << c.orientation;
+    const gfx::Bitmap half = Decoder().DecodeFile(path, 2, platform::kPicturePixelBudget, c.box);
+    EXPECT_EQ(half.Width(), c.width / 2) << c.orientation;
+    EXPECT_EQ(half.Height(), c.height / 2) << c.orientation;
+    EXPECT_EQ(MarkedCorner(half), c.corner) << c.orientation;
+  }
+}
+
+TEST_F(QtPictureDecoderTest, ATurnedPhotoIsScaledForTheFitOfItsUprightSize) {
+  // Upright 4000 x 6000 fits 1920 x 1080 at 720 x 1080, which a quarter covers; unturned it
+  // would need half.
+  const gfx::Bitmap picture =
+      Decoder().DecodeBytes(WithOrientation(LargePhoto(), 6), 2, kLargeBudget, {1920, 1080});
+  EXPECT_EQ(picture.Width(), 1000);
+  EXPECT_EQ(picture.Height(), 1500);
+  EXPECT_EQ(MarkedCorner(picture), 1);
+}
+
+TEST_F(QtPictureDecoderTest, ATiffPhotoComesOutUpright) {
+  QImage image(64, 32, QImage::Format_RGB32);
+  image.fill(kField);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) image.setPixel(x, y, kMark);
+  }
+  const std::string path = dir->File("turned.tiff");
+  QImageWriter writer(QString::fromStdString(path), "tiff");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(image));
+  CComPicture picture;
+  ASSERT_EQ(picture.LoadFromFile(path), 1);
+  EXPECT_EQ(picture.Width(), 32);
+  EXPECT_EQ(picture.Height(), 64);
+  EXPECT_EQ(MarkedCorner(picture.Bitmap->Pixels), 1);
 }
 
 }  // namespace

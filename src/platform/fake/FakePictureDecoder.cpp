@@ -99,21 +99,25 @@ class FileSource : public PictureSource {
 
 }  // namespace
 
-gfx::Bitmap FakePictureDecoder::Decode(PictureSource& source, int kind, std::int64_t maxPixels) {
+gfx::Bitmap FakePictureDecoder::Decode(PictureSource& source, int kind, std::int64_t maxPixels,
+                                       DrawSize drawSize) {
   kinds.push_back(kind);
+  drawSizes.push_back(drawSize);
   CountingReader in(source, bytesRead);
   if (kind == 1) return ReadBmp(in, maxPixels);
   if (kind == 2 || kind == 11) return {};
   return ReadSolid(in, maxPixels);
 }
 
-gfx::Bitmap FakePictureDecoder::DecodeFile(const std::string& path, int kind, std::int64_t maxPixels) {
+gfx::Bitmap FakePictureDecoder::DecodeFile(const std::string& path, int kind, std::int64_t maxPixels,
+                                           DrawSize drawSize) {
   FileSource file(path);
   if (!file.IsOpen()) {
     kinds.push_back(kind);
+    drawSizes.push_back(drawSize);
     return {};
   }
-  return Decode(file, kind, maxPixels);
+  return Decode(file, kind, maxPixels, drawSize);
 }
 
 }  // namespace platform::fake

@@ -14,12 +14,14 @@ namespace platform::fake {
 
 class FakePictureDecoder : public PictureDecoder {
  public:
-  std::vector<int> kinds;       // the kind of every request, in order
-  std::uint64_t bytesRead = 0;  // bytes read from every source so far
+  std::vector<int> kinds;           // the kind of every request, in order
+  std::uint64_t bytesRead = 0;      // bytes read from every source so far
+  std::vector<DrawSize> drawSizes;  // the draw size of every request; pictures keep their size
 
-  gfx::Bitmap Decode(PictureSource& source, int kind, std::int64_t maxPixels = kPicturePixelBudget) override;
-  gfx::Bitmap DecodeFile(const std::string& path, int kind,
-                         std::int64_t maxPixels = kPicturePixelBudget) override;
+  gfx::Bitmap Decode(PictureSource& source, int kind, std::int64_t maxPixels = kPicturePixelBudget,
+                     DrawSize drawSize = {}) override;
+  gfx::Bitmap DecodeFile(const std::string& path, int kind, std::int64_t maxPixels = kPicturePixelBudget,
+                         DrawSize drawSize = {}) override;
 };
 
 }  // namespace platform::fake

@@ -6,10 +6,12 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -358,13 +360,44 @@ void ConvertInto(const QImage& image, gfx::Bitmap& bitmap) {
   }
 }
 
-gfx::Bitmap DecodeWithQt(SourceWindow& window, const char* format, std::int64_t maxPixels) {
+// The largest of 1, 2, 4, 8 that `size` may be divided by and still cover, on both sides,
+// the fit of the upright picture in `box`: the scales libjpeg decodes at.
+int DctScale(QSize size, bool turned, DrawSize box) {
+  if (box.IsEmpty() || size.isEmpty()) return 1;
+  const double w = turned ? size.height() : size.width();
+  const double h = turned ? size.width() : size.height();
+  const double ratio = std::min(box.width / w, box.height / h);
+  // Rounded up, so that a fit computed with any rounding is covered.
+  const std::int64_t fitW = std::int64_t(std::ceil(w * ratio)), fitH = std::int64_t(std::ceil(h * ratio));
+  const std::int64_t needW = turned ? fitH : fitW, needH = turned ? fitW : fitH;
+  for (int scale = 8; scale > 1; scale /= 2) {
+    if (size.width() / scale >= needW && size.height() / scale >= needH) return scale;
+  }
+  return 1;
+}
+
+// JPEG and TIFF photos carry the camera's orientation; the others are upright as stored.
+bool HasOrientation(int kind) { return kind == 2 || kind == 5; }
+
+gfx::Bitmap DecodeWithQt(SourceWindow& window, int kind, const char* format, std::int64_t maxPixels,
+                         DrawSize drawSize) {
   SourceDevice device(window);
   QImageReader reader(&device, format);
   // Only the reader of this kind: a file named .jpg is read as a JPEG or not at all.
   reader.setAutoDetectImageFormat(false);
   if (!reader.canRead()) return {};
-  const QSize size = reader.size();
+  reader.setAutoTransform(HasOrientation(kind));
+  QSize size = reader.size();
+  if (kind == 2 && size.isValid()) {
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const int scale = DctScale(size, turned, drawSize);
+    if (scale > 1) {
+      // Sizes the DCT scale gives exactly, rounded down, so Qt's reader picks that scale.
+      size = QSize(size.width() / scale, size.height() / scale);
+      reader.setScaledSize(size);
+    }
+  }
+  // The budget is for the picture we get, not the one the file holds.
   if (size.isValid() && !PictureSizeAllowed(size.width(), size.height(), maxPixels)) return {};
   // A reader that announces a 32-bit picture decodes it straight into our bitmap.
   gfx::Bitmap bitmap;
@@ -380,7 +413,8 @@ gfx::Bitmap DecodeWithQt(SourceWindow& window, const char* format, std::int64_t 
     FinishInPlace(bitmap, image.format());
     return bitmap;
   }
-  // The reader used a buffer of its own; ours is made (or kept) at the picture's size.
+  // The reader used a buffer of its own (or turned the picture); ours is made (or kept) at
+  // the picture's size.
   if (bitmap.Width() != image.width() || bitmap.Height() != image.height()) {
     bitmap = gfx::Bitmap();
     bitmap = gfx::Bitmap(image.width(), image.height());
@@ -496,7 +530,8 @@ QtPictureDecoder::QtPictureDecoder() {
   av_log_set_level(AV_LOG_QUIET);
 }
 
-gfx::Bitmap QtPictureDecoder::Decode(PictureSource& source, int kind, std::int64_t maxPixels) {
+gfx::Bitmap QtPictureDecoder::Decode(PictureSource& source, int kind, std::int64_t maxPixels,
+                                     DrawSize drawSize) {
   const KindDecoders* decoders = DecodersOf(kind);
   if (decoders == nullptr || source.Size() == 0) return {};
   SourceWindow window(source);
@@ -504,7 +539,7 @@ gfx::Bitmap QtPictureDecoder::Decode(PictureSource& source, int kind, std::int64
   if (decoders->qtFormat != nullptr) {
     // No image a reader allocates may exceed the budget either.
     QImageReader::setAllocationLimit(AllocationLimitMb(maxPixels));
-    gfx::Bitmap bitmap = DecodeWithQt(window, decoders->qtFormat, maxPixels);
+    gfx::Bitmap bitmap = DecodeWithQt(window, kind, decoders->qtFormat, maxPixels, drawSize);
     if (!bitmap.IsEmpty()) return bitmap;
   }
   if (decoders->codec != AV_CODEC_ID_NONE && CodecHeaderAllowed(window, decoders->codec, maxPixels)) {
@@ -513,11 +548,12 @@ gfx::Bitmap QtPictureDecoder::Decode(PictureSource& source, int kind, std::int64
   return {};
 }
 
-gfx::Bitmap QtPictureDecoder::DecodeFile(const std::string& path, int kind, std::int64_t maxPixels) {
+gfx::Bitmap QtPictureDecoder::DecodeFile(const std::string& path, int kind, std::int64_t maxPixels,
+                                         DrawSize drawSize) {
   if (DecodersOf(kind) == nullptr) return {};
   FileSource file(path);
   if (!file.IsOpen()) return {};
-  return Decode(file, kind, maxPixels);
+  return Decode(file, kind, maxPixels, drawSize);
 }
 
 }  // namespace platform::qt
