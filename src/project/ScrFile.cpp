@@ -70,6 +70,10 @@ class ChainReader {
   std::vector<std::uint8_t> buffer_;
 };
 
+// Blobs move between the file, memory and new files in pieces of this size, so copying one
+// never needs it whole.
+constexpr std::size_t kPiece = 65536;
+
 }  // namespace
 
 bool IsGuid(const std::string& text) {
@@ -173,7 +177,6 @@ void TScrFile::EnterProjectFolder() {
 
 TScrFile::Copy TScrFile::CopyToFile(const TBlobEntry& range, const std::string& path,
                                     const KeepGoing& keepGoing) const {
-  constexpr std::size_t kPiece = 65536;
   auto stop = [&keepGoing] { return keepGoing && !keepGoing(); };
   if (stop()) return Copy::kStopped;
   std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(range.Size, kPiece)));
@@ -211,7 +214,6 @@ bool TScrFile::GetBlob(int number, std::vector<std::uint8_t>& stream, std::uint6
   if (number < 0 || static_cast<std::size_t>(number) >= Blobs.size()) return false;
   const std::uint64_t size = Blobs[number].Size;
   if (size > limit) return false;
-  constexpr std::size_t kPiece = 65536;
   const std::size_t before = stream.size();
   stream.resize(before + static_cast<std::size_t>(size));
   std::size_t got = 0;
