@@ -4,6 +4,7 @@
 
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
+#include "platform/MediaDevice.h"
 #include "platform/PictureDecoder.h"
 #include "platform/SettingsStore.h"
 #include "platform/System.h"
@@ -20,6 +21,7 @@ struct Services {
   Display* display = nullptr;
   WindowSystem* windows = nullptr;
   TextRenderer* text = nullptr;
+  MediaSystem* media = nullptr;
 };
 
 const Services& Current();

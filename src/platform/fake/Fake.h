@@ -11,6 +11,7 @@
 
 #include "platform/Services.h"
 #include "platform/fake/FakeDisplay.h"
+#include "platform/fake/FakeMedia.h"
 #include "platform/fake/FakePictureDecoder.h"
 #include "platform/fake/FakeTextRenderer.h"
 #include "platform/fake/FakeWindowSystem.h"
@@ -70,6 +71,7 @@ struct FakeBackend {
   FakePictureDecoder decoder;
   FakeDisplay display;
   FakeTextRenderer text;
+  FakeMediaSystem media{system.tick};
   // Last, so that it is destroyed first, while the rest is still there for running workers.
   FakeWindowSystem windows{system.tick};
   Services services();
