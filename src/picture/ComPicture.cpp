@@ -73,7 +73,8 @@ void CDC::MoveTo(std::int32_t x, std::int32_t y) { Canvas->PenPos = {x, y}; }
 
 void CDC::LineTo(std::int32_t x, std::int32_t y) {
   const gfx::Point from = std::exchange(Canvas->PenPos, gfx::Point{x, y});
-  if (Canvas->Surface != nullptr) gfx::DrawLine(*Canvas->Surface, from, {x, y}, Canvas->Pen(), Canvas->Clip());
+  if (Canvas->Surface != nullptr)
+    gfx::DrawLine(*Canvas->Surface, from, {x, y}, Canvas->Pen(), Canvas->Clip());
 }
 
 void CDC::FillRect(const Rect& rect) { Canvas->Fill(rect, Canvas->BrushColor); }

@@ -238,8 +238,9 @@ void EllipseWipe(CTransitionEffects& fx, const EffectArgs& args) {
     const std::int32_t y0 = RandomInside(h);
     const std::int32_t x0 = RandomInside(w);
     const auto n = static_cast<std::int32_t>(std::sqrt(double(w) * w + double(h) * h));
-    Grow(fx, steps, 1, n,
-         [&](std::int32_t i) { return gfx::Region::FromEllipse({x0 - i, y0 - i, x0 + i, y0 + i}); });
+    Grow(fx, steps, 1, n, [&](std::int32_t i) {
+      return gfx::Region::FromEllipse({x0 - i, y0 - i, x0 + i, y0 + i});
+    });
     return;
   }
   // The ellipse keeps the frame's aspect: its longer half-axis grows faster.

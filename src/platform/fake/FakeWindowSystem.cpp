@@ -329,8 +329,8 @@ std::intptr_t FakeWindowSystem::Deliver(WindowHandle handle, const Message& mess
   const std::size_t index = delivered.size();
   delivered.push_back({handle, message, queued, 0});
 
-  const std::optional<std::intptr_t> answer =
-      window->filters_.Deliver(message, [this, handle](const Message& next) { Deliver(handle, next, false); });
+  const std::optional<std::intptr_t> answer = window->filters_.Deliver(
+      message, [this, handle](const Message& next) { Deliver(handle, next, false); });
   // The right click's menu is the fake's own; the rest of the default treatment is shared.
   if (!answer && message.id == WM_RBUTTONUP) {
     if (const FakeWindow* w = Find(handle); w != nullptr && !w->menu_.empty()) openMenu_ = handle;
