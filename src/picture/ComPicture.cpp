@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gfx/Bmp.h"
+#include "gfx/Lines.h"
 #include "gfx/StretchBlt.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
@@ -23,26 +24,6 @@ gfx::StretchMode ModeOf(int stretchMode) {
   return stretchMode == kHalftone ? gfx::StretchMode::Halftone : gfx::StretchMode::ColorOnColor;
 }
 
-// On and off run lengths of the styled one-pixel pens, in pixels.
-std::span<const int> DashPattern(TPenStyle style) {
-  static constexpr std::array<int, 2> dash{18, 6};
-  static constexpr std::array<int, 2> dot{3, 3};
-  static constexpr std::array<int, 4> dashDot{9, 6, 3, 6};
-  static constexpr std::array<int, 6> dashDotDot{9, 3, 3, 3, 3, 3};
-  switch (style) {
-    case psDash:
-      return dash;
-    case psDot:
-      return dot;
-    case psDashDot:
-      return dashDot;
-    case psDashDotDot:
-      return dashDotDot;
-    default:
-      return {};
-  }
-}
-
 // Truncation toward zero into 32 bits; values beyond the range stop at its ends.
 std::int32_t TruncToInt(double v) {
   if (!(v == v)) return 0;
@@ -56,10 +37,7 @@ std::int32_t TruncToInt(double v) {
 // ---- TCanvas ----
 
 void TCanvas::Fill(const Rect& rect, ColorRef color) {
-  if (Surface == nullptr) return;
-  const gfx::Pixel pixel = gfx::ColorRefToPixel(color);
-  gfx::ForEachClippedRect(rect.Intersected(Surface->Bounds()), Clip(),
-                          [&](const Rect& piece) { Surface->Fill(piece, pixel); });
+  if (Surface != nullptr) gfx::FillRect(*Surface, rect, gfx::ColorRefToPixel(color), Clip());
 }
 
 void TCanvas::FillRegion(const gfx::Region& region, ColorRef color) {
@@ -86,7 +64,7 @@ ColorRef CDC::GetPixel(std::int32_t x, std::int32_t y) const {
 void CDC::SetPen(int style, std::int32_t width, ColorRef color) {
   Canvas->PenWidth = width;
   Canvas->PenColor = color & gfx::kRgbMask;
-  if (style >= psSolid && style <= psInsideFrame) Canvas->PenStyle = TPenStyle(style);
+  if (style >= int(psSolid) && style <= int(psInsideFrame)) Canvas->PenStyle = TPenStyle(style);
 }
 
 void CDC::SetBrushColor(ColorRef color) { Canvas->BrushColor = color & gfx::kRgbMask; }
@@ -95,69 +73,16 @@ void CDC::MoveTo(std::int32_t x, std::int32_t y) { Canvas->PenPos = {x, y}; }
 
 void CDC::LineTo(std::int32_t x, std::int32_t y) {
   const gfx::Point from = std::exchange(Canvas->PenPos, gfx::Point{x, y});
-  if (Canvas->PenStyle == psClear) return;
-  const std::int32_t width = std::max(Canvas->PenWidth, 1);
-  const std::int32_t before = (width - 1) / 2;  // a wide pen is centred on the line
-  const std::span<const int> pattern = width == 1 ? DashPattern(Canvas->PenStyle) : std::span<const int>{};
-
-  if (from.x == x && from.y == y) return;
-  // A solid straight line is one rectangle: the common case of gradients and frames.
-  if (pattern.empty() && from.y == y) {
-    const std::int32_t left = from.x < x ? from.x : x + 1, right = from.x < x ? x : from.x + 1;
-    Canvas->Fill(Rect{left, y - before, right, y - before + width}, Canvas->PenColor);
-    return;
-  }
-  if (pattern.empty() && from.x == x) {
-    const std::int32_t top = from.y < y ? from.y : y + 1, bottom = from.y < y ? y : from.y + 1;
-    Canvas->Fill(Rect{x - before, top, x - before + width, bottom}, Canvas->PenColor);
-    return;
-  }
-
-  const Rect reach{std::min(from.x, x) - before, std::min(from.y, y) - before,
-                   std::max(from.x, x) - before + width, std::max(from.y, y) - before + width};
-  if (Canvas->Surface == nullptr || !reach.Intersects(Canvas->Surface->Bounds())) return;
-
-  // Bresenham's walk; the end point itself is not drawn.
-  const std::int64_t dx = std::abs(std::int64_t(x) - from.x), dy = -std::abs(std::int64_t(y) - from.y);
-  const int stepX = from.x < x ? 1 : -1, stepY = from.y < y ? 1 : -1;
-  std::int64_t error = dx + dy;
-  std::int64_t px = from.x, py = from.y;
-  std::size_t run = 0;
-  int runLeft = pattern.empty() ? 0 : pattern[0];
-  while (px != x || py != y) {
-    if (run % 2 == 0) {
-      Canvas->Fill(Rect::FromSize(std::int32_t(px) - before, std::int32_t(py) - before, width, width),
-                   Canvas->PenColor);
-    }
-    if (!pattern.empty() && --runLeft == 0) {
-      run = (run + 1) % pattern.size();
-      runLeft = pattern[run];
-    }
-    const std::int64_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      px += stepX;
-    }
-    if (twice <= dx) {
-      error += dx;
-      py += stepY;
-    }
-  }
+  if (Canvas->Surface != nullptr)
+    gfx::DrawLine(*Canvas->Surface, from, {x, y}, Canvas->Pen(), Canvas->Clip());
 }
 
 void CDC::FillRect(const Rect& rect) { Canvas->Fill(rect, Canvas->BrushColor); }
 
 void CDC::Ellipse(const Rect& rect) {
-  const gfx::Region outline = gfx::Region::FromEllipse(rect);
-  if (Canvas->PenStyle == psClear) {
-    Canvas->FillRegion(outline, Canvas->BrushColor);
-    return;
-  }
-  const std::int32_t pen = std::max(Canvas->PenWidth, 1);
-  const Rect innerRect{rect.left + pen, rect.top + pen, rect.right - pen, rect.bottom - pen};
-  const gfx::Region inner = innerRect.IsEmpty() ? gfx::Region() : gfx::Region::FromEllipse(innerRect);
-  Canvas->FillRegion(inner, Canvas->BrushColor);
-  Canvas->FillRegion(gfx::Region::Combine(outline, inner, gfx::RegionOp::Diff), Canvas->PenColor);
+  if (Canvas->Surface == nullptr) return;
+  gfx::DrawEllipse(*Canvas->Surface, rect, Canvas->Pen(), gfx::ColorRefToPixel(Canvas->BrushColor),
+                   Canvas->Clip());
 }
 
 bool CDC::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const CDC& source,

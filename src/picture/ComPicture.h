@@ -17,6 +17,7 @@
 #include "gfx/BitBlt.h"
 #include "gfx/Bitmap.h"
 #include "gfx/Color.h"
+#include "gfx/Pen.h"
 #include "gfx/Point.h"
 #include "gfx/Rect.h"
 #include "gfx/Region.h"
@@ -34,15 +35,14 @@ inline constexpr int kColorOnColor = 3;
 inline constexpr int kHalftone = 4;
 
 // Pen styles by ordinal.
-enum TPenStyle : int {
-  psSolid = 0,
-  psDash = 1,
-  psDot = 2,
-  psDashDot = 3,
-  psDashDotDot = 4,
-  psClear = 5,
-  psInsideFrame = 6,
-};
+using TPenStyle = gfx::PenStyle;
+inline constexpr TPenStyle psSolid = gfx::PenStyle::Solid;
+inline constexpr TPenStyle psDash = gfx::PenStyle::Dash;
+inline constexpr TPenStyle psDot = gfx::PenStyle::Dot;
+inline constexpr TPenStyle psDashDot = gfx::PenStyle::DashDot;
+inline constexpr TPenStyle psDashDotDot = gfx::PenStyle::DashDotDot;
+inline constexpr TPenStyle psClear = gfx::PenStyle::Clear;
+inline constexpr TPenStyle psInsideFrame = gfx::PenStyle::InsideFrame;
 
 class TCanvas {
  public:
@@ -59,6 +59,7 @@ class TCanvas {
   std::optional<gfx::Region> ClipRegion;  // surface coordinates; none draws everywhere
 
   const gfx::Region* Clip() const { return ClipRegion ? &*ClipRegion : nullptr; }
+  gfx::Pen Pen() const { return {gfx::ColorRefToPixel(PenColor), PenWidth, PenStyle}; }
   // Paints the part of `rect` inside the surface and the clip.
   void Fill(const gfx::Rect& rect, gfx::ColorRef color);
   void FillRegion(const gfx::Region& region, gfx::ColorRef color);
@@ -88,6 +89,7 @@ class CDC {
   // kInvalidColor outside the surface or the clip region.
   gfx::ColorRef GetPixel(std::int32_t x, std::int32_t y) const;
   // A style outside 0..6 keeps the pen's style.
+  void SetPen(TPenStyle style, std::int32_t width, gfx::ColorRef color) { SetPen(int(style), width, color); }
   void SetPen(int style, std::int32_t width, gfx::ColorRef color);
   void SetBrushColor(gfx::ColorRef color);
   void MoveTo(std::int32_t x, std::int32_t y);

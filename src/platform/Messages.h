@@ -46,6 +46,7 @@ inline constexpr std::uintptr_t SC_SCREENSAVE = 0xF140;
 inline constexpr std::uintptr_t VK_RETURN = 0x0D;
 inline constexpr std::uintptr_t VK_ESCAPE = 0x1B;
 inline constexpr std::uintptr_t VK_F1 = 0x70;
+inline constexpr std::uintptr_t VK_F4 = 0x73;
 
 // Button and modifier bits of a mouse message's wParam.
 inline constexpr std::uintptr_t MK_LBUTTON = 0x0001;

@@ -4,7 +4,7 @@
 // Everything here belongs to the GUI thread, except WindowSystem::RunOnGuiThread, the only
 // call another thread may make. Messages carry Windows numbers (Messages.h); a message sent
 // or posted to a window runs through that window's filters, newest first, until one answers;
-// what none answers gets the backend's default treatment (below).
+// what none answers gets the default treatment of WindowFilters.h.
 
 #include <cstdint>
 #include <functional>
@@ -18,13 +18,11 @@
 #include "gfx/Rect.h"
 #include "gfx/Region.h"
 #include "platform/Messages.h"
+#include "platform/WindowFilters.h"
 
 namespace platform {
 
 using WindowHandle = std::uintptr_t;  // 0 is no window
-
-// Answers a message (a result) or passes it on to the filter installed before (nullopt).
-using MessageFilter = std::function<std::optional<std::intptr_t>(const Message&)>;
 
 struct MenuItem {
   std::string text;
@@ -88,9 +86,9 @@ class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
 
-  // A new hidden window. The default treatment of unanswered messages: WM_SYSCOMMAND with
-  // SC_CLOSE sends WM_CLOSE; F1 (WM_KEYDOWN VK_F1) sends WM_HELP; anything else gives 0.
-  // A native close request (window manager, Alt+F4) arrives as WM_SYSCOMMAND SC_CLOSE.
+  // A new hidden window. Unanswered messages give 0 after the default treatment
+  // (DefaultFollowUp). A native close request (window manager, Alt+F4) arrives as
+  // WM_SYSCOMMAND SC_CLOSE.
   virtual std::unique_ptr<Window> CreateWindow(const WindowOptions& options) = 0;
 
   // Geometry of another program's window (the preview parent); empty when unknown.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/FileLog.h"
 #include "platform/Services.h"
 
 namespace {
@@ -91,25 +90,4 @@ int CSaverSettings::Save() const {
   auto mode = Bytes32(static_cast<std::uint32_t>(ScreenMode));
   values[kScreenMode] = {platform::ValueType::Dword, {mode.begin(), mode.end()}};
   return platform::Current().settings->WriteKey(RegistryKey, values);
-}
-
-void CSaverSettings::RequestClose(const char* eventName) {
-  if (!CloseEventsArmed) return;
-  CloseRequested = true;
-  // Posted, so the window closes after the message being handled.
-  platform::Current().windows->PostMessage(MainWindow, {platform::WM_CLOSE, 0, 0});
-  ZLOG("Close Event : %s", eventName);
-}
-
-void CSaverSettings::BeginPasswordDialog() {
-  PasswordDialogShown = true;
-  platform::Current().windows->SendMessage(MainWindow, {platform::WM_SETCURSOR, 0, 0});
-}
-
-void CSaverSettings::EndPasswordDialog() {
-  PasswordDialogShown = false;
-  platform::WindowSystem& windows = *platform::Current().windows;
-  windows.SendMessage(MainWindow, {platform::WM_SETCURSOR, 0, 0});
-  const gfx::Point cursor = windows.CursorPos();
-  StartCursorPos = {cursor.x, cursor.y};
 }

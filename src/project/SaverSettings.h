@@ -47,17 +47,10 @@ class CSaverSettings : public TSaverRecord {
   void Load();
   int Save() const;  // 0 or the store's error code
 
-  // A close event named `eventName` fired: once the close events are armed, marks the close
-  // as requested and posts WM_CLOSE to MainWindow; before that it does nothing at all.
-  void RequestClose(const char* eventName);
-  // Bracket the password check: the cursor shows while it runs, and mouse moves are measured
-  // from where the cursor was left afterwards.
-  void BeginPasswordDialog();
-  void EndPasswordDialog();
-
   std::string TransitionEffects;
   std::int32_t ScreenMode = 0;
 
+  // The close-event state; the show layer's RequestClose and password brackets act on it.
   std::uintptr_t MainWindow = 0;
   bool CloseEventsArmed = false;
   std::uint32_t PasswordGraceSeconds = 15;

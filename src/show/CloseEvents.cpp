@@ -19,9 +19,9 @@ bool On(std::int32_t flag) { return flag != 0; }
 // else the event's own switch.
 void CloseOn(CSaverSettings& settings, std::int32_t eventSwitch, const char* anyName, const char* name) {
   if (On(settings.CloseOnAnyEvent)) {
-    settings.RequestClose(anyName);
+    RequestClose(settings, anyName);
   } else if (On(eventSwitch)) {
-    settings.RequestClose(name);
+    RequestClose(settings, name);
   }
 }
 
@@ -59,14 +59,14 @@ std::optional<std::intptr_t> Watch(TStartMode startMode, CSaverSettings& setting
       SetCursorShown(!watching);
       return std::nullopt;
     case platform::WM_HELP:
-      if (watching && (w & 0xFFFF) == 0 && On(settings.CloseOnAnyEvent)) settings.RequestClose("WM_HELP_A");
+      if (watching && (w & 0xFFFF) == 0 && On(settings.CloseOnAnyEvent)) RequestClose(settings, "WM_HELP_A");
       return 0;
     case platform::WM_CHAR:
       if (!watching) break;
       if (On(settings.CloseOnAnyEvent)) {
-        settings.RequestClose("WM_CHAR_A");
+        RequestClose(settings, "WM_CHAR_A");
       } else if (On(settings.CloseOnKey) && IsCloseKey(settings, w)) {
-        settings.RequestClose("WM_CHAR");
+        RequestClose(settings, "WM_CHAR");
       }
       break;
     case platform::WM_LBUTTONDOWN:
@@ -105,6 +105,27 @@ platform::MessageFilter CloseEventFilter(TStartMode startMode, CSaverSettings* s
   return [startMode, settings](const Message& message) { return Watch(startMode, *settings, message); };
 }
 
+void RequestClose(CSaverSettings& settings, const char* eventName) {
+  if (!settings.CloseEventsArmed) return;
+  settings.CloseRequested = true;
+  // Posted, so the window closes after the message being handled.
+  platform::Current().windows->PostMessage(settings.MainWindow, {platform::WM_CLOSE, 0, 0});
+  ZLOG("Close Event : %s", eventName);
+}
+
+void BeginPasswordDialog(CSaverSettings& settings) {
+  settings.PasswordDialogShown = true;
+  platform::Current().windows->SendMessage(settings.MainWindow, {platform::WM_SETCURSOR, 0, 0});
+}
+
+void EndPasswordDialog(CSaverSettings& settings) {
+  settings.PasswordDialogShown = false;
+  platform::WindowSystem& windows = *platform::Current().windows;
+  windows.SendMessage(settings.MainWindow, {platform::WM_SETCURSOR, 0, 0});
+  const gfx::Point cursor = windows.CursorPos();
+  settings.StartCursorPos = {cursor.x, cursor.y};
+}
+
 bool WatchesInput(TStartMode startMode, const CSaverSettings& settings) {
   return startMode == smRun && !settings.PasswordDialogShown;
 }
@@ -115,9 +136,9 @@ bool CloseAllowed(TStartMode startMode, CSaverSettings& settings, platform::Wind
   if (startMode != smRun || !settings.CloseRequested || settings.PasswordDialogShown) return true;
   const std::uint32_t elapsed = platform::Current().system->TickCount() - settings.StartTick;
   if (elapsed <= settings.PasswordGraceSeconds * 1000u) return true;
-  settings.BeginPasswordDialog();
+  BeginPasswordDialog(settings);
   const bool allowed = VerifyPassword(window);
-  settings.EndPasswordDialog();
+  EndPasswordDialog(settings);
   return allowed;
 }
 

@@ -14,6 +14,15 @@
 // The filter to install on the main form's window. `settings` must outlive it.
 platform::MessageFilter CloseEventFilter(TStartMode startMode, CSaverSettings* settings);
 
+// A close event named `eventName` fired: once the close events are armed, marks the close as
+// requested and posts WM_CLOSE to the main form; before that it does nothing at all.
+void RequestClose(CSaverSettings& settings, const char* eventName);
+
+// Bracket the password check: the cursor shows while it runs, and mouse moves are measured
+// from where the cursor was left afterwards.
+void BeginPasswordDialog(CSaverSettings& settings);
+void EndPasswordDialog(CSaverSettings& settings);
+
 // Whether input ends the run: full screen, while no password dialog is up.
 bool WatchesInput(TStartMode startMode, const CSaverSettings& settings);
 

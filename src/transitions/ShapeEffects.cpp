@@ -40,6 +40,26 @@ std::int32_t RandomInside(std::int32_t extent) {
   return extent >= 2 ? value % (extent - 1) + 1 : extent / 2;
 }
 
+// ---- growing and shrinking shapes
+
+// `shape`(i) for i from `first` up to, not including, `end`.
+template <typename Shape>
+void Grow(CTransitionEffects& fx, RegionSteps& steps, std::int32_t first, std::int32_t end, Shape&& shape) {
+  for (std::int32_t i = first; i < end; ++i) {
+    if (!steps.FrameShown()) steps.Reveal(shape(i));
+    if (!fx.EndStep(2)) return;
+  }
+}
+
+// The frame minus `shape`(i) for i from `largest` down to 0.
+template <typename Shape>
+void Shrink(CTransitionEffects& fx, RegionSteps& steps, std::int32_t largest, Shape&& shape) {
+  for (std::int32_t i = largest; i >= 0; --i) {
+    if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), shape(i)));
+    if (!fx.EndStep(2)) return;
+  }
+}
+
 // ---- circle sweep
 
 gfx::Point SweepPivot(const CTransitionEffects& fx, std::int32_t pivot) {
@@ -190,15 +210,9 @@ void CrossWipe(CTransitionEffects& fx, const EffectArgs& args) {
   };
   RegionSteps steps(fx);
   if (args.a == ShapeArgs::kShrink) {
-    for (std::int32_t i = c.x; i >= 0; --i) {
-      if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), cross(i)));
-      if (!fx.EndStep(2)) return;
-    }
+    Shrink(fx, steps, c.x, cross);
   } else {
-    for (std::int32_t i = 0; i < c.x; ++i) {
-      if (!steps.FrameShown()) steps.Reveal(cross(i));
-      if (!fx.EndStep(2)) return;
-    }
+    Grow(fx, steps, 0, c.x, cross);
   }
 }
 
@@ -211,15 +225,9 @@ void DiamondWipe(CTransitionEffects& fx, const EffectArgs& args) {
   };
   RegionSteps steps(fx);
   if (args.a == ShapeArgs::kShrink) {
-    for (std::int32_t i = w; i >= 0; --i) {
-      if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), diamond(i)));
-      if (!fx.EndStep(2)) return;
-    }
+    Shrink(fx, steps, w, diamond);
   } else {
-    for (std::int32_t i = 0; i < w; ++i) {
-      if (!steps.FrameShown()) steps.Reveal(diamond(i));
-      if (!fx.EndStep(2)) return;
-    }
+    Grow(fx, steps, 0, w, diamond);
   }
 }
 
@@ -230,10 +238,9 @@ void EllipseWipe(CTransitionEffects& fx, const EffectArgs& args) {
     const std::int32_t y0 = RandomInside(h);
     const std::int32_t x0 = RandomInside(w);
     const auto n = static_cast<std::int32_t>(std::sqrt(double(w) * w + double(h) * h));
-    for (std::int32_t i = 1; i < n; ++i) {
-      if (!steps.FrameShown()) steps.Reveal(gfx::Region::FromEllipse({x0 - i, y0 - i, x0 + i, y0 + i}));
-      if (!fx.EndStep(2)) return;
-    }
+    Grow(fx, steps, 1, n, [&](std::int32_t i) {
+      return gfx::Region::FromEllipse({x0 - i, y0 - i, x0 + i, y0 + i});
+    });
     return;
   }
   // The ellipse keeps the frame's aspect: its longer half-axis grows faster.
@@ -247,16 +254,10 @@ void EllipseWipe(CTransitionEffects& fx, const EffectArgs& args) {
     return gfx::Region::FromEllipse({a - v, b - i, a + v, b + i});
   };
   if (args.a == ShapeArgs::kShrink) {
-    for (std::int32_t i = w < h ? a : b; i >= 0; --i) {
-      if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), ellipse(i)));
-      if (!fx.EndStep(2)) return;
-    }
+    Shrink(fx, steps, w < h ? a : b, ellipse);
   } else {
     const auto n = static_cast<std::int32_t>(std::sqrt(double(a) * a + double(b) * b));
-    for (std::int32_t i = 1; i <= n + 1; ++i) {
-      if (!steps.FrameShown()) steps.Reveal(ellipse(i));
-      if (!fx.EndStep(2)) return;
-    }
+    Grow(fx, steps, 1, n + 2, ellipse);
   }
 }
 

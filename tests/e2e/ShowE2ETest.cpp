@@ -74,6 +74,7 @@ struct Medium {
   std::string name;
   std::string effects;                    // the medium's own effect list, walked in order
   std::int64_t background = kBackground;  // its solid background, as stored
+  std::vector<std::uint8_t> picture;      // its file; empty for the two-halves PNG
 };
 
 QRgb Rgb(std::int64_t colorRef) {
@@ -117,16 +118,19 @@ class ShowE2E : public ::testing::Test {
       std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
   }
 
-  // Every medium is the same picture; `withTitle` adds a white caption at the top centre.
-  void Pack(const std::vector<Medium>& media, int showInterval, bool withTitle = false) {
+  // Every medium is the two-halves picture unless it brings its own; `withTitle` adds a white
+  // caption at the top centre.
+  void Pack(const std::vector<Medium>& media, int showInterval, bool withTitle = false,
+            int imageShowSize = 0) {
     pack::Project project;
     project.projectId = kId;
     project.project = {{"projectname", std::string("Harbour")},
                        {"showinterval", std::int64_t{showInterval}},
-                       {"imageshowsize", std::int64_t{0}},
+                       {"imageshowsize", std::int64_t{imageShowSize}},
                        {"hasimagemedia", std::int64_t{1}}};
     for (const Medium& medium : media) {
-      const int blob = project.AddBlob(Png(kPictureWidth, kPictureHeight));
+      const int blob =
+          project.AddBlob(medium.picture.empty() ? Png(kPictureWidth, kPictureHeight) : medium.picture);
       project.tables["media"].push_back({{"name", medium.name}, {"media", std::int64_t{blob}}});
       pack::Row row = {{"filename", medium.name},    {"mediatype", std::int64_t{0}},
                        {"effect", medium.effects},   {"RandomInEffect", std::int64_t{0}},
@@ -527,6 +531,117 @@ TEST_F(MonitorsE2E, APreviewComposesOneFrameOfItsOwnSize) {
   UseMonitors({{gfx::Rect::FromSize(640, 0, 800, 600), true}, {gfx::Rect::FromSize(0, 0, 640, 480), false}});
   Pack({{"a.png", "0;"}, {"b.png", "0;", 0x00206040}}, 30);
   ExpectPreviewOfFirstMedium();
+}
+
+// ---- Camera photos, on a 1080p screen
+
+// A JPEG of `stored` with an EXIF APP1 segment right after the start of image whose one tag
+// is the orientation, as a camera writes it.
+std::vector<std::uint8_t> JpegWithOrientation(const QImage& stored, int orientation, int quality) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  stored.save(&buffer, "JPEG", quality);
+  std::vector<std::uint8_t> jpeg(bytes.begin(), bytes.end());
+  const std::vector<std::uint8_t> exif = {
+      0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,  // APP1, its length, the EXIF name
+      'M',  'M',  0, 42, 0,   0,   0,   8,          // big-endian TIFF, first IFD at 8
+      0,    1,                                      // one entry:
+      0x01, 0x12, 0, 3,  0,   0,   0,   1,   0, std::uint8_t(orientation),
+      0,    0,            // Orientation, SHORT
+      0,    0,    0, 0};  // no next IFD
+  jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+  return jpeg;
+}
+
+// A photo as heavy as a camera's: a colour ramp under fine grain.
+QImage CameraPhoto(int width, int height, std::uint32_t seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int grain = int(state >> 28) - 8;
+      auto channel = [grain](int v) { return std::clamp(v + grain, 0, 255); };
+      row[x] = qRgb(channel(x * 255 / width), channel(y * 255 / height), channel(int(seed * 70 % 256)));
+    }
+  }
+  return image;
+}
+
+// The peak resident size of a running process, in kB; 0 when it cannot be read.
+long PeakResidentKb(pid_t pid) {
+  const std::string status = zt::ReadText("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+class PhotosE2E : public ShowE2E {
+ protected:
+  static void SetUpTestSuite() { StartServer("1920x1080x24"); }
+
+  static constexpr int kFitFrame = 1;  // imageshowsize: fitted into the frame
+};
+
+// A portrait photo stored on its side with the tag that turns it upright shows upright, and it
+// is fitted by its upright size: 1200 x 2400 into 1920 x 1080 is 540 x 1080 in the middle.
+TEST_F(PhotosE2E, APhotoTurnedByItsOrientationTagShowsUprightAndFitsByItsUprightSize) {
+  QImage upright(1200, 2400, QImage::Format_RGB32);
+  upright.fill(QColor(kLeftHalf));
+  QPainter(&upright).fillRect(0, 1200, 1200, 1200, QColor(kRightHalf));
+  // Orientation 6: the stored rows are turned a quarter anticlockwise; the viewer turns them back.
+  const QImage stored = upright.transformed(QTransform().rotate(-90));
+  ASSERT_EQ(stored.size(), QSize(2400, 1200));
+  Pack({{"portrait.jpg", "", kBackground, JpegWithOrientation(stored, 6, 90)}}, 30, false, kFitFrame);
+  auto show = Start({"/s"});
+  ASSERT_TRUE(WaitForLog("end a transition show"));
+
+  const int left = (1920 - 540) / 2, right = left + 540;
+  const QImage shot = ShotWhen([&](const QImage& s) { return Near(s.pixel(960, 100), kLeftHalf, 12); });
+  ASSERT_EQ(shot.size(), QSize(1920, 1080));
+  struct Probe {
+    int x, y;
+    QRgb expected;
+  };
+  const Probe probes[] = {{960, 20, kLeftHalf},
+                          {left + 10, 500, kLeftHalf},
+                          {right - 10, 500, kLeftHalf},
+                          {960, 1060, kRightHalf},
+                          {left + 10, 580, kRightHalf},
+                          {right - 10, 580, kRightHalf},
+                          {left - 10, 540, kBackgroundRgb},
+                          {right + 10, 540, kBackgroundRgb},
+                          {100, 100, kBackgroundRgb},
+                          {1820, 980, kBackgroundRgb}};
+  for (const Probe& p : probes) {
+    const int tolerance = p.expected == kBackgroundRgb ? 0 : 12;
+    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
+        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
+  }
+  EXPECT_EQ(show->Stop(10s), 0);
+}
+
+// Three 24-megapixel photos at 1080p: the show's peak resident size stays under 120 MB once
+// each has been decoded, composed and shown.
+TEST_F(PhotosE2E, AShowOfThreeCameraPhotosStaysUnder120Megabytes) {
+  std::vector<Medium> media;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::string name = "photo" + std::to_string(i) + ".jpg";
+    media.push_back({name, "0;", kBackground, JpegWithOrientation(CameraPhoto(6000, 4000, i + 1), 1, 92)});
+    std::printf("[  photo   ] %s: %zu bytes\n", name.c_str(), media.back().picture.size());
+  }
+  Pack(media, 1, false, kFitFrame);
+  media.clear();
+  auto show = Start({"/s"});
+  // Round to the first photo again: every photo has been on screen and the first one's
+  // memory handed back.
+  ASSERT_TRUE(WaitForLog("end a transition show", 4, 120s)) << "the show did not come round";
+  const long peakKb = PeakResidentKb(show->Pid());
+  std::printf("[  peak    ] %ld MB\n", peakKb / 1024);
+  ASSERT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 120 * 1024) << "peak resident size " << peakKb / 1024 << " MB";
+  EXPECT_EQ(show->Stop(10s), 0);
 }
 
 }  // namespace

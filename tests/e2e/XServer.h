@@ -36,6 +36,7 @@ class Spawned {
   Spawned& operator=(const Spawned&) = delete;
 
   bool Running();
+  pid_t Pid() const { return pid_; }
   // The exit code once the program has ended within `limit` (-1 for a death by signal);
   // nullopt while it still runs.
   std::optional<int> Wait(std::chrono::milliseconds limit);

@@ -232,7 +232,7 @@ TEST_F(CloseEventsTest, TheCursorHidesWhileWatchedAndShowsForThePasswordCheck) {
   EXPECT_EQ(Windows().CursorCount(), -1);
 
   Windows().SetCursorPos({7, 9});
-  app.UserSettings.BeginPasswordDialog();
+  BeginPasswordDialog(app.UserSettings);
   EXPECT_TRUE(app.UserSettings.PasswordDialogShown);
   EXPECT_EQ(Windows().CursorCount(), 0);
   // Meanwhile input closes nothing.
@@ -242,7 +242,7 @@ TEST_F(CloseEventsTest, TheCursorHidesWhileWatchedAndShowsForThePasswordCheck) {
   EXPECT_FALSE(ClosePosted());
   EXPECT_TRUE(Windows().CursorShown());
 
-  app.UserSettings.EndPasswordDialog();
+  EndPasswordDialog(app.UserSettings);
   EXPECT_EQ(Windows().CursorCount(), -1);
   EXPECT_EQ(app.UserSettings.StartCursorPos.x, 400);
   EXPECT_EQ(app.UserSettings.StartCursorPos.y, 400);

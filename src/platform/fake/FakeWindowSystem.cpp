@@ -150,15 +150,9 @@ void FakeWindow::ShowFromSurface(const gfx::Region& area) {
               &area);
 }
 
-int FakeWindow::InstallFilter(MessageFilter filter) {
-  const int id = nextFilterId_++;
-  filters_.push_back({id, std::make_shared<MessageFilter>(std::move(filter))});
-  return id;
-}
+int FakeWindow::InstallFilter(MessageFilter filter) { return filters_.Install(std::move(filter)); }
 
-void FakeWindow::RemoveFilter(int id) {
-  std::erase_if(filters_, [id](const Filter& f) { return f.id == id; });
-}
+void FakeWindow::RemoveFilter(int id) { filters_.Remove(id); }
 
 void FakeWindow::SetPopupMenu(std::vector<MenuItem> items) {
   menu_ = std::move(items);
@@ -335,49 +329,18 @@ std::intptr_t FakeWindowSystem::Deliver(WindowHandle handle, const Message& mess
   const std::size_t index = delivered.size();
   delivered.push_back({handle, message, queued, 0});
 
-  // The chain as it stands now; filters removed meanwhile are skipped, and the window may
-  // be destroyed by one of them.
-  const std::vector<FakeWindow::Filter> chain = window->filters_;
-  std::optional<std::intptr_t> answer;
-  for (auto it = chain.rbegin(); it != chain.rend() && !answer; ++it) {
-    window = Find(handle);
-    if (window == nullptr) break;
-    const int id = it->id;
-    if (std::none_of(window->filters_.begin(), window->filters_.end(),
-                     [id](const FakeWindow::Filter& f) { return f.id == id; })) {
-      continue;
-    }
-    answer = (*it->filter)(message);
+  const std::optional<std::intptr_t> answer = window->filters_.Deliver(
+      message, [this, handle](const Message& next) { Deliver(handle, next, false); });
+  // The right click's menu is the fake's own; the rest of the default treatment is shared.
+  if (!answer && message.id == WM_RBUTTONUP) {
+    if (const FakeWindow* w = Find(handle); w != nullptr && !w->menu_.empty()) openMenu_ = handle;
   }
-  std::intptr_t result = 0;
-  if (answer) {
-    result = *answer;
-  } else if (Find(handle) != nullptr) {
-    result = DefaultTreatment(handle, message);
-  }
+  const std::intptr_t result = answer.value_or(0);
   if (index < delivered.size() && delivered[index].window == handle &&
       delivered[index].message.id == message.id) {
     delivered[index].result = result;
   }
   return result;
-}
-
-std::intptr_t FakeWindowSystem::DefaultTreatment(WindowHandle handle, const Message& message) {
-  switch (message.id) {
-    case WM_SYSCOMMAND:
-      // The low four bits of a system command are the system's own.
-      if ((message.wParam & 0xFFF0) == SC_CLOSE) Deliver(handle, {WM_CLOSE, 0, 0}, false);
-      break;
-    case WM_KEYDOWN:
-      if (message.wParam == VK_F1) Deliver(handle, {WM_HELP, 0, 0}, false);
-      break;
-    case WM_RBUTTONUP:
-      if (!Find(handle)->menu_.empty()) openMenu_ = handle;
-      break;
-    default:
-      break;
-  }
-  return 0;
 }
 
 std::vector<FakeWindowSystem::Queued> FakeWindowSystem::Posted() const {

@@ -84,11 +84,6 @@ class FakeWindow : public Window {
   void ShowFromSurface(const gfx::Region& area);
   void Invalidate() { needsRepaint_ = true; }
 
-  struct Filter {
-    int id;
-    std::shared_ptr<MessageFilter> filter;
-  };
-
   FakeWindowSystem* system_;  // null once the system is gone
   WindowHandle handle_;
   WindowHandle parent_;
@@ -103,8 +98,7 @@ class FakeWindow : public Window {
   bool needsRepaint_ = false;
   int repaints_ = 0;
   std::vector<Presentation> presents_;
-  std::vector<Filter> filters_;  // oldest first
-  int nextFilterId_ = 1;
+  FilterChain filters_;
   std::vector<MenuItem> menu_;
 };
 
@@ -244,7 +238,6 @@ class FakeWindowSystem : public WindowSystem {
   void AdvanceTo(std::uint64_t when);
   std::optional<std::uint64_t> NextDue();
   std::intptr_t Deliver(WindowHandle window, const Message& message, bool queued);
-  std::intptr_t DefaultTreatment(WindowHandle window, const Message& message);
   void Enqueue(WindowHandle window, const Message& message, bool input);
   void RunItem(Item& item);
   void RepaintPending();

@@ -22,7 +22,6 @@ inline constexpr std::uintptr_t kVkRight = 0x27;
 inline constexpr std::uintptr_t kVkDown = 0x28;
 inline constexpr std::uintptr_t kVkDelete = 0x2E;
 inline constexpr std::uintptr_t kVkNumpad0 = 0x60;
-inline constexpr std::uintptr_t kVkF4 = 0x73;
 
 // Keys whose code is not their own Qt number, as a US keyboard reports them; shifted
 // symbols give the code of the key they sit on.

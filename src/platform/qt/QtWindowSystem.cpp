@@ -56,12 +56,6 @@ constexpr auto kThreadGrace = std::chrono::milliseconds(1000);
 // handler, a key that ends the run) leaves its widget to the event loop to delete.
 int gEventDepth = 0;
 
-struct FilterEntry {
-  int id = 0;
-  MessageFilter filter;
-  bool removed = false;
-};
-
 std::uint32_t ButtonMessage(QEvent::Type type, Qt::MouseButton button) {
   const int column = button == Qt::LeftButton     ? 0
                      : button == Qt::RightButton  ? 1
@@ -111,7 +105,9 @@ class QtWindow final : public Window {
   void ForgetSystem() { system_ = nullptr; }
 
   // Filters newest first; what none answers gets the default treatment and gives nullopt.
-  std::optional<std::intptr_t> Deliver(const Message& message);
+  std::optional<std::intptr_t> Deliver(const Message& message) {
+    return filters_.Deliver(message, [this](const Message& next) { Dispatch(next); });
+  }
   std::intptr_t Dispatch(const Message& message) { return Deliver(message).value_or(0); }
 
   // An unanswered right click opens the menu of this window or of its nearest parent that
@@ -120,7 +116,6 @@ class QtWindow final : public Window {
 
  private:
   void AttachToForeignParent(std::uint32_t id);
-  void DefaultTreatment(const Message& message);
   void Show();
   void TryGrab();
   void ReleaseGrab();
@@ -134,8 +129,7 @@ class QtWindow final : public Window {
   bool fullScreen_ = false;
   int grabTries_ = 0;
   const gfx::Bitmap* surface_ = nullptr;
-  std::vector<std::shared_ptr<FilterEntry>> filters_;
-  int nextFilterId_ = 1;
+  FilterChain filters_;
   std::vector<MenuItem> menu_;
   QPointer<QMenu> openMenu_;
   // Filters, menu items and timers may destroy the window; code running after them checks.
@@ -485,44 +479,9 @@ void QtWindow::Present(const gfx::Region& region) {
   if (widget_ && !region.IsEmpty()) widget_->update(ToQRegion(region));
 }
 
-int QtWindow::InstallFilter(MessageFilter filter) {
-  const int id = nextFilterId_++;
-  filters_.push_back(std::make_shared<FilterEntry>(FilterEntry{id, std::move(filter)}));
-  return id;
-}
+int QtWindow::InstallFilter(MessageFilter filter) { return filters_.Install(std::move(filter)); }
 
-void QtWindow::RemoveFilter(int id) {
-  for (auto it = filters_.begin(); it != filters_.end(); ++it) {
-    if ((*it)->id != id) continue;
-    (*it)->removed = true;
-    filters_.erase(it);
-    return;
-  }
-}
-
-std::optional<std::intptr_t> QtWindow::Deliver(const Message& message) {
-  // A filter may install or remove filters, or destroy the window: the walk holds its own
-  // list, and a filter removed meanwhile is skipped.
-  const std::vector<std::shared_ptr<FilterEntry>> chain = filters_;
-  const std::shared_ptr<bool> alive = alive_;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->removed || !(*it)->filter) continue;
-    if (std::optional<std::intptr_t> answer = (*it)->filter(message)) return answer;
-  }
-  if (*alive) DefaultTreatment(message);
-  return std::nullopt;
-}
-
-void QtWindow::DefaultTreatment(const Message& message) {
-  if (message.id == WM_SYSCOMMAND && (message.wParam & 0xFFF0) == SC_CLOSE) {
-    Dispatch({WM_CLOSE, 0, 0});
-  } else if (message.id == WM_KEYDOWN && message.wParam == VK_F1) {
-    Dispatch({WM_HELP, 0, 0});
-  } else if (message.id == WM_SYSKEYDOWN && message.wParam == kVkF4 && (message.lParam & kKeyAltDown) != 0) {
-    // Alt+F4 under our keyboard grab never reaches the window manager: it is our close.
-    Dispatch({WM_SYSCOMMAND, SC_CLOSE, 0});
-  }
-}
+void QtWindow::RemoveFilter(int id) { filters_.Remove(id); }
 
 void QtWindow::SetPopupMenu(std::vector<MenuItem> items) { menu_ = std::move(items); }
 
