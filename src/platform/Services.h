@@ -2,6 +2,7 @@
 // The backend in use. The entry file of a backend (or a test) installs it once at start;
 // the subsystems reach the services through Current().
 
+#include "platform/DialogView.h"
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/MediaDevice.h"
@@ -22,6 +23,7 @@ struct Services {
   WindowSystem* windows = nullptr;
   TextRenderer* text = nullptr;
   MediaSystem* media = nullptr;
+  DialogViews* dialogs = nullptr;  // none: the dialogs cannot be shown
 };
 
 const Services& Current();
