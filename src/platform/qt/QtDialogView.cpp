@@ -733,7 +733,14 @@ void QtDialogView::Place() {
 
 ModalResult QtDialogView::ShowModal() {
   Place();
+  // When the form closes, the window that was active gets the activation back and comes up
+  // again, as a window does when its modal dialog ends.
+  QPointer<QWidget> previous = QApplication::activeWindow();
   const int result = form_->exec();
+  if (previous && previous != form_ && previous->isVisible()) {
+    previous->raise();
+    previous->activateWindow();
+  }
   if (result == static_cast<int>(ModalResult::Ok)) return ModalResult::Ok;
   // Closed by the user (close button, Escape without a cancel button) or ended with Cancel.
   return ModalResult::Cancel;
