@@ -2,6 +2,7 @@
 // The backend in use. The entry file of a backend (or a test) installs it once at start;
 // the subsystems reach the services through Current().
 
+#include "platform/DialogView.h"
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/PictureDecoder.h"
@@ -20,6 +21,7 @@ struct Services {
   Display* display = nullptr;
   WindowSystem* windows = nullptr;
   TextRenderer* text = nullptr;
+  DialogViews* dialogs = nullptr;  // none: the dialogs cannot be shown
 };
 
 const Services& Current();

@@ -60,6 +60,14 @@ class System {
   // It does not wait when the session asked the process to end (before or while it is up),
   // nor when no display can be opened.
   virtual void ShowErrorMessage(const std::string& title, const std::string& text) = 0;
+
+  // Hands `url` to the desktop's opener of web addresses (the browser or mail program the
+  // user chose) and returns without waiting for it. The text is one argument of the opener,
+  // never read by a shell. False when the opener could not be started.
+  virtual bool OpenUrl(const std::string& url) = 0;
+
+  // The physical memory installed, in bytes; 0 when unknown.
+  virtual std::uint64_t TotalPhysicalMemory() = 0;
 };
 
 }  // namespace platform

@@ -46,7 +46,7 @@ int FakeSettingsStore::WriteKey(const std::string& key, const SettingsValues& va
 FakeBackend::FakeBackend() : files(posix::CreateFileSystem()) {}
 
 Services FakeBackend::services() {
-  return {&system, files.get(), &settings, &decoder, &display, &windows, &text};
+  return {&system, files.get(), &settings, &decoder, &display, &windows, &text, &dialogs};
 }
 
 void FakeBackend::Install() { platform::Install(services()); }

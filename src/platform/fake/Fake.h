@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "platform/fake/FakeDialogView.h"
 #include "platform/fake/FakeDisplay.h"
 #include "platform/fake/FakePictureDecoder.h"
 #include "platform/fake/FakeTextRenderer.h"
@@ -28,10 +29,11 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return programPath; }
   std::uint32_t TickCount() override { return tick; }
   std::string TempFolder() override { return tempFolder; }
-  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
-                                                   bool* alreadyExists) override;
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) override;
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
-  void OnTerminationRequest(std::function<void()> handler) override { terminationHandler = std::move(handler); }
+  void OnTerminationRequest(std::function<void()> handler) override {
+    terminationHandler = std::move(handler);
+  }
   std::function<void()> terminationHandler;  // what a test's "SIGTERM" runs
   bool TerminationRequested() override { return terminationRequested; }
   bool terminationRequested = false;  // a test's "SIGTERM" that no loop has seen yet
@@ -47,6 +49,15 @@ class FakeSystem : public System {
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     messages.emplace_back(title, text);
   }
+
+  std::vector<std::string> openedUrls;  // every address handed to the opener, in order
+  bool OpenUrl(const std::string& url) override {
+    openedUrls.push_back(url);
+    return true;
+  }
+
+  std::uint64_t physicalMemory = 4ULL << 30;
+  std::uint64_t TotalPhysicalMemory() override { return physicalMemory; }
 
   // Names of the instance locks held now, across every FakeSystem of the process.
   static const std::set<std::string>& HeldLocks();
@@ -70,6 +81,7 @@ struct FakeBackend {
   FakePictureDecoder decoder;
   FakeDisplay display;
   FakeTextRenderer text;
+  FakeDialogViews dialogs;
   // Last, so that it is destroyed first, while the rest is still there for running workers.
   FakeWindowSystem windows{system.tick};
   Services services();

@@ -38,4 +38,11 @@ std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& root);
 // Empty when the user has no home: then there is no settings folder at all.
 std::string ConfigHome();
 
+// Starts "xdg-open" with `url` as its one argument (no shell) and reaps it on a thread of its
+// own. False when it could not be started.
+bool OpenUrl(const std::string& url);
+
+// The installed physical memory in bytes; 0 when unknown.
+std::uint64_t TotalPhysicalMemory();
+
 }  // namespace platform::posix

@@ -87,6 +87,9 @@ class QtSystem : public System {
   // X11 has no system-wide flag for a running screen saver.
   void SetScreenSaverRunning(bool) override {}
 
+  bool OpenUrl(const std::string& url) override { return posix::OpenUrl(url); }
+  std::uint64_t TotalPhysicalMemory() override { return posix::TotalPhysicalMemory(); }
+
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     // A session that asked us to end is not kept waiting for a click.

@@ -1,0 +1,52 @@
+#include "dialogs/DialogText.h"
+
+#include <limits>
+
+#include "app/FileLog.h"
+#include "platform/Services.h"
+#include "transitions/EffectCatalogue.h"
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+std::optional<std::int32_t> ParseDecimal(const std::string& text) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  if (at == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::string KeyText(std::int32_t closeKey) {
+  const char key = static_cast<char>(closeKey & 0xFF);
+  return key == '\0' ? std::string() : std::string(1, key);
+}
+
+std::vector<int> CheckedEffects(const std::string& effectList) {
+  std::vector<int> indices;
+  std::size_t start = 0;
+  for (std::size_t end = effectList.find(';'); end != std::string::npos; end = effectList.find(';', start)) {
+    const std::optional<std::int32_t> index = ParseDecimal(effectList.substr(start, end - start));
+    if (index && *index >= 0 && *index < kEffectCount) indices.push_back(*index);
+    start = end + 1;
+  }
+  return indices;
+}
+
+void OpenAddress(const std::string& address) {
+  if (address.empty()) return;
+  if (!platform::Current().system->OpenUrl(address)) ZLOG("Failed to open %s", address.c_str());
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Small text rules shared by the dialogs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// `text` without the blanks and control characters at either end.
+std::string Trim(const std::string& text);
+
+// The value of a decimal integer (an optional sign, then digits only) that fits 32 bits;
+// nullopt for anything else.
+std::optional<std::int32_t> ParseDecimal(const std::string& text);
+
+// The close key as the one-character text of its edit; empty for no key.
+std::string KeyText(std::int32_t closeKey);
+
+// The effect indices an effect list names, in its order: every piece that a ";" ends, read as
+// a decimal number. Pieces that name no effect (not a number, outside 0..160) are left out,
+// and so is the text after the last ";".
+std::vector<int> CheckedEffects(const std::string& effectList);
+
+// Hands a web address to the desktop's opener; an empty one is not opened.
+void OpenAddress(const std::string& address);
