@@ -39,6 +39,16 @@ const Qt::WindowFlags kFormFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::Wi
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                    Qt::MSWindowsFixedSizeDialogHint;
 
+// The forms are laid out for the small dialog font of Windows (8 points, 11 pixels); a
+// condensed sans serif of that height fits their captions where the desktop's wider default
+// would cut them off.
+QFont FormFont() {
+  QFont font = QApplication::font();
+  font.setFamilies({"DejaVu Sans Condensed", "Nimbus Sans", "Liberation Sans", "DejaVu Sans"});
+  font.setPixelSize(11);
+  return font;
+}
+
 QString Q(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -238,6 +248,7 @@ QtDialogView::QtDialogView(const DialogDesign& design, DialogView* owner)
   QWidget* ownerForm = owner ? QtDialogViews::FormOf(*owner) : nullptr;
   form_ = new QtForm(ownerForm);
   form_->setObjectName(Q(design.name));
+  form_->setFont(FormFont());
   form_->setWindowTitle(Q(design.caption));
 
   auto* layout = new QVBoxLayout(form_);
