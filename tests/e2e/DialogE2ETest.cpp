@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -94,10 +96,17 @@ class DialogE2E : public ::testing::Test {
     project.projectId = kId;
     project.project = {{"projectname", std::string("Harbour")},
                        {"showinterval", std::int64_t{1}},
+                       {"imageshowsize", std::int64_t{0}},
                        {"hasimagemedia", std::int64_t{1}},
                        {"needauthorinfo", std::int64_t{1}},
                        {"authorname", std::string("Lumbrek Studio")},
                        {"authorwebsite", std::string("https://example.com/harbour")}};
+    // The banner comes from the container, as a builder packs it.
+    const int banner = project.AddBlob(Png(151, 313, QColor(30, 70, 150)));
+    project.project.emplace_back("needpicture", std::int64_t{1});
+    project.project.emplace_back("bincludepicturefile", std::int64_t{1});
+    project.project.emplace_back("banner", std::int64_t{banner});
+    project.project.emplace_back("dialogpicture", std::string("banner.png"));
     const int blob = project.AddBlob(Png(120, 80, QColor(200, 40, 40)));
     project.tables["media"].push_back({{"name", std::string("a.png")}, {"media", std::int64_t{blob}}});
     project.tables["setting"].push_back({{"filename", std::string("a.png")},
@@ -168,18 +177,25 @@ class DialogE2E : public ::testing::Test {
     return id;
   }
 
-  // Where the window lies on the screen and its size (without the window manager's frame).
+  // Where the window lies on the screen and its size, without the window manager's frame
+  // (asked of the server: xdotool counts the frame's title bar twice).
   gfx::Rect Geometry(const std::string& window) const {
-    std::istringstream out(Xdotool({"getwindowgeometry", "--shell", window}));
-    std::string line;
-    int x = 0, y = 0, w = 0, h = 0;
-    while (std::getline(out, line)) {
-      std::sscanf(line.c_str(), "X=%d", &x);
-      std::sscanf(line.c_str(), "Y=%d", &y);
-      std::sscanf(line.c_str(), "WIDTH=%d", &w);
-      std::sscanf(line.c_str(), "HEIGHT=%d", &h);
+    const xcb_window_t id = static_cast<xcb_window_t>(std::stoul(window));
+    xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+    gfx::Rect rect;
+    if (xcb_connection_has_error(connection) == 0) {
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+      xcb_get_geometry_reply_t* geometry =
+          xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+      xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+          connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+      if (geometry != nullptr && origin != nullptr)
+        rect = gfx::Rect::FromSize(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+      std::free(geometry);
+      std::free(origin);
     }
-    return gfx::Rect::FromSize(x, y, w, h);
+    xcb_disconnect(connection);
+    return rect;
   }
 
   bool Visible(const std::string& window) const {
