@@ -19,7 +19,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/Process.h"
@@ -328,9 +327,16 @@ TEST_F(DialogE2E, RunAsProgramOpensTheDialogFromThePopupMenuAndTheShowGoesOn) {
   ASSERT_TRUE(zt::WaitFor(
       [&] { return Near(zt::Screenshot(display_).pixel(probeX, probeY), kShowBackground, 0); }, 15s));
 
-  Xdotool({"mousemove", std::to_string(centreX), std::to_string(centreY), "click", "3"});
-  std::this_thread::sleep_for(500ms);
-  // The first item of the menu that opened at the pointer.
+  // The right click opens the menu at the pointer, over the picture in the middle.
+  const QRgb picture = zt::Screenshot(display_).pixel(centreX + 30, centreY + 5);
+  bool menuOpen = false;
+  for (int attempt = 0; attempt < 3 && !menuOpen; ++attempt) {
+    Xdotool({"mousemove", std::to_string(centreX), std::to_string(centreY), "click", "3"});
+    menuOpen = zt::WaitFor(
+        [&] { return !Near(zt::Screenshot(display_).pixel(centreX + 30, centreY + 5), picture, 0); }, 5s);
+  }
+  ASSERT_TRUE(menuOpen) << "no popup menu";
+  // Its first item.
   Xdotool({"mousemove", std::to_string(centreX + 20), std::to_string(centreY + 10), "click", "1"});
   const std::string window = FindDialog();
   ASSERT_FALSE(window.empty()) << "\"Settings\" opened no dialog";
