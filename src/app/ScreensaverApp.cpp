@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/FileLog.h"
+#include "dialogs/ConfigureDialog.h"
 #include "picture/ComPicture.h"
 #include "platform/Exception.h"
 #include "platform/Services.h"
@@ -186,6 +187,7 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
 
   if (StartMode == smConfigure) {
     ZLOG("Openning the configuration dialog!");
+    ShowSettingsDialog(&UserSettings, &ProjectSettings, &Container);
     ZLOG("Exit from the configuration dialog!");
     return false;
   }
@@ -254,6 +256,9 @@ void RunMainForm(CScreensaverApp& app) {
   platform::WindowSystem& windows = *platform::Current().windows;
   platform::System& system = *platform::Current().system;
   Tfmain form(app);
+  form.ShowSettingsDialog = [&app] {
+    ShowSettingsDialog(&app.UserSettings, &app.ProjectSettings, &app.Container);
+  };
   // By handle: a request that comes after the form is gone finds no window rather than the form.
   auto close = [&windows, handle = form.Handle()] {
     windows.PostMessage(handle, {platform::WM_CLOSE, 0, 0});

@@ -38,7 +38,8 @@ platform::DialogDesign AboutDesign() {
   frame.color = 0x808080;
   c.push_back(frame);
   c.push_back(Make(T::img, ControlKind::Image, T::Panel1, 2, 2, 100, 100));
-  ControlDesign product = Make(T::lbproduct, ControlKind::Label, platform::kFormId, 124, 8, 245, 18, "Screensaver");
+  ControlDesign product =
+      Make(T::lbproduct, ControlKind::Label, platform::kFormId, 124, 8, 245, 18, "Screensaver");
   product.bold = true;
   product.fontHeight = 15;
   c.push_back(product);
@@ -69,7 +70,8 @@ gfx::Bitmap BuiltInAboutPicture() {
 
 std::string MemoryText(std::uint64_t bytes) { return std::to_string(bytes / 1048576u) + " M"; }
 
-Tfabout::Tfabout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, platform::DialogView* owner)
+Tfabout::Tfabout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+                 platform::DialogView* owner)
     : UserSettings(userSettings), ProjectSettings(projectSettings) {
   platform::DialogViews* dialogs = platform::Current().dialogs;
   if (dialogs == nullptr) throw Exception("No dialogs can be shown on this system.");
@@ -116,7 +118,8 @@ void Tfabout::LoadPicture() {
   }
 }
 
-void ShowAbout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, platform::DialogView* owner) {
+void ShowAbout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+               platform::DialogView* owner) {
   Tfabout about(userSettings, projectSettings, owner);
   about.ShowModal();
 }

@@ -59,4 +59,5 @@ gfx::Bitmap BuiltInAboutPicture();
 std::string MemoryText(std::uint64_t bytes);
 
 // Shows the about box modally above `owner` (null: the application).
-void ShowAbout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, platform::DialogView* owner);
+void ShowAbout(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+               platform::DialogView* owner);

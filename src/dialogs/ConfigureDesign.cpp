@@ -6,8 +6,8 @@
 namespace {
 
 using platform::ControlDesign;
-using platform::ControlKind;
 using platform::ControlId;
+using platform::ControlKind;
 using T = Tfconfigure;
 
 ControlDesign Make(ControlId id, ControlKind kind, ControlId parent, std::int32_t x, std::int32_t y,
@@ -49,8 +49,10 @@ void AddGeneral(std::vector<ControlDesign>& c) {
   c.push_back(Make(T::ckbany, ControlKind::CheckBox, group, 10, 18, 155, 17, "Any following events"));
   c.push_back(Make(T::ckbmousemove, ControlKind::CheckBox, group, 10, 38, 155, 17, "Mouse move"));
   c.push_back(Make(T::ckbmouseleftclick, ControlKind::CheckBox, group, 10, 58, 155, 17, "Mouse left click"));
-  c.push_back(Make(T::ckbmouserightclick, ControlKind::CheckBox, group, 10, 78, 155, 17, "Mouse right click"));
-  c.push_back(Make(T::ckbmousedblclick, ControlKind::CheckBox, group, 10, 98, 155, 17, "Mouse double clicks"));
+  c.push_back(
+      Make(T::ckbmouserightclick, ControlKind::CheckBox, group, 10, 78, 155, 17, "Mouse right click"));
+  c.push_back(
+      Make(T::ckbmousedblclick, ControlKind::CheckBox, group, 10, 98, 155, 17, "Mouse double clicks"));
   c.push_back(Make(T::ckbesc, ControlKind::CheckBox, group, 175, 18, 150, 17, "ESC key"));
   c.push_back(Make(T::ckbenter, ControlKind::CheckBox, group, 175, 38, 150, 17, "Enter key"));
   c.push_back(Make(T::ckbspecifiedkey, ControlKind::CheckBox, group, 175, 58, 110, 17, "A specified key"));
@@ -65,7 +67,8 @@ void AddGeneral(std::vector<ControlDesign>& c) {
   threshold.pageSize = 1;
   c.push_back(threshold);
   c.push_back(Make(T::ckbmute, ControlKind::CheckBox, page, 8, 224, 250, 17, "Mute background sound"));
-  c.push_back(Make(T::ckbmaxtime, ControlKind::CheckBox, page, 8, 248, 190, 17, "Screensaver maximum runtime "));
+  c.push_back(
+      Make(T::ckbmaxtime, ControlKind::CheckBox, page, 8, 248, 190, 17, "Screensaver maximum runtime "));
   c.push_back(Make(T::edtmaxtime, ControlKind::Edit, page, 200, 246, 50, 21, "60"));
   c.push_back(Make(T::lbminutes, ControlKind::Label, page, 256, 250, 60, 15, "minutes."));
 }
@@ -98,7 +101,8 @@ void AddPublisher(std::vector<ControlDesign>& c) {
 void AddButtons(std::vector<ControlDesign>& c) {
   c.push_back(Make(T::pnlbuttons, ControlKind::Panel, platform::kFormId, 0, kPagesHeight, T::kClientWidth,
                    kStripHeight));
-  ControlDesign ok = Make(T::btnok, ControlKind::Button, T::pnlbuttons, T::kClientWidth - 168, 8, 75, 25, "OK");
+  ControlDesign ok =
+      Make(T::btnok, ControlKind::Button, T::pnlbuttons, T::kClientWidth - 168, 8, 75, 25, "OK");
   ok.isDefault = true;
   c.push_back(ok);
   ControlDesign cancel =

@@ -29,8 +29,8 @@ std::int32_t Flag(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
-Tfconfigure::Tfconfigure(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, TScrFile* container,
-                         platform::DialogView* owner)
+Tfconfigure::Tfconfigure(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+                         TScrFile* container, platform::DialogView* owner)
     : UserSettings(userSettings), ProjectSettings(projectSettings), Container(container) {
   platform::DialogViews* dialogs = platform::Current().dialogs;
   if (dialogs == nullptr) throw Exception("No dialogs can be shown on this system.");
@@ -141,7 +141,8 @@ void Tfconfigure::LoadEffects() {
   names.reserve(kEffectCount);
   for (int index = 0; index < kEffectCount; ++index) names.emplace_back(EffectName(index));
   view->SetItems(ckbeffects, names);
-  for (int index : CheckedEffects(UserSettings->TransitionEffects)) view->SetItemChecked(ckbeffects, index, true);
+  for (int index : CheckedEffects(UserSettings->TransitionEffects))
+    view->SetItemChecked(ckbeffects, index, true);
 }
 
 bool Tfconfigure::Validate() {
@@ -247,7 +248,8 @@ void Tfconfigure::OnEvent(const platform::DialogEvent& event) {
   }
 }
 
-void ShowSettingsDialog(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, TScrFile* container) {
+void ShowSettingsDialog(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+                        TScrFile* container) {
   ZLOG("Show configuration dialog.");
   if (platform::Current().dialogs == nullptr) {
     ZLOG("No dialogs can be shown on this system.");

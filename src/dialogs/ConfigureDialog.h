@@ -124,4 +124,5 @@ platform::DialogDesign ConfigureDesign();
 
 // Shows the dialog modally over the live settings; OK stores them, Cancel stores nothing.
 // Without a dialog service it logs why and shows nothing.
-void ShowSettingsDialog(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings, TScrFile* container);
+void ShowSettingsDialog(CSaverSettings* userSettings, CZemraGlobeSettings* projectSettings,
+                        TScrFile* container);

@@ -278,6 +278,9 @@ void Tfmain::Settings1Click() {
   if (ShowSettingsDialog) ShowSettingsDialog();
   // A close accepted while the dialog was open keeps the show stopped.
   if (IsClosed()) return;
+  // The show goes back to the screen it covered, in front again.
+  Window().SetBounds(bounds);
+  Window().BringToFront();
   Busy = false;
   if (NextPending) {
     NextPending = false;

@@ -131,8 +131,8 @@ TEST_F(StartupTest, ConfigureAndOtherModesLogTheirText) {
     std::vector<std::string> tail;  // after "dbfile=..."
   } cases[] = {
       {{},
-       {"start mode : Configure", "Openning the configuration dialog!",
-        "Exit from the configuration dialog!"}},
+       {"start mode : Configure", "Openning the configuration dialog!", "Show configuration dialog.",
+        "Exit configuration dialog.", "Exit from the configuration dialog!"}},
       {{"/p", "5"},
        {"start mode : Preview in small screen", "notify windows a screensaver is running",
         "notify windows screensaver is stopped!"}},

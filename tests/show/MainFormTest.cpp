@@ -86,6 +86,9 @@ TEST_F(MainFormTest, BusyHoldsTheShowWhileTheSettingsDialogIsOpen) {
     ASSERT_TRUE(Windows().ClickMenuItem("Settings"));
     ASSERT_TRUE(ran);
     EXPECT_FALSE(form->IsBusy());
+    // The show is back where it was, in front.
+    EXPECT_EQ(FormWindow().Bounds(), (gfx::Rect{1024, 0, 2304, 1024}));
+    EXPECT_EQ(Windows().ZOrder().front(), form->Handle());
 
     Windows().RunFor(interval * 1000);
     EXPECT_EQ(script.Names(), (Names{"m0.jpg", "m1.jpg"}));

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "app/ScreensaverApp.h"
+#include "dialogs/ConfigureDialog.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+
+using View = platform::fake::FakeDialogView;
+
+class DialogStartTest : public ::testing::Test {
+ protected:
+  DialogStartTest() {
+    project.projectId = kId;
+    project.project = {{"projectname", std::string("Harbour")}};
+  }
+
+  // Starts one run with `args`; the user sets ten minutes and presses `button`.
+  bool Start(const std::vector<std::string>& args, Tfconfigure::Control button = Tfconfigure::btnok) {
+    env.Pack(project);
+    env.backend.dialogs.onModal = [button](View& view) {
+      view.Type(Tfconfigure::edtmaxtime, "10");
+      view.Click(button);
+    };
+    const std::string program = env.ProgramPath();
+    std::vector<const char*> argv = {program.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    CScreensaverApp app;
+    const bool started = app.Start(TCommandLine::FromArgs(static_cast<int>(argv.size()), argv.data()));
+    app.Finish();
+    return started;
+  }
+
+  std::int32_t StoredMinutes() {
+    CSaverSettings stored;
+    stored.SetKey(kId);
+    stored.Load();
+    return stored.MaxRunTimeMinutes;
+  }
+
+  zt::FakeEnvironment env;
+  pack::Project project;
+};
+
+TEST_F(DialogStartTest, NoArgumentAndConfigureOpenTheDialogAndOkStores) {
+  for (const auto& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"/c"}, std::vector<std::string>{"/c:1234"}}) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    env.backend.settings.keys.clear();
+    env.backend.dialogs.created.clear();
+    EXPECT_FALSE(Start(args));
+    EXPECT_EQ(env.backend.dialogs.created, std::vector<std::string>{"Tfconfigure"});
+    EXPECT_EQ(StoredMinutes(), 10);
+    EXPECT_TRUE(env.backend.dialogs.views.empty());
+  }
+}
+
+TEST_F(DialogStartTest, CancelStoresNothingAndShowingModesOpenNoDialog) {
+  EXPECT_FALSE(Start({"/c"}, Tfconfigure::btncancel));
+  EXPECT_TRUE(env.backend.settings.keys.empty());
+  env.backend.dialogs.created.clear();
+  EXPECT_TRUE(Start({"-a", "1"}));
+  EXPECT_TRUE(env.backend.dialogs.created.empty());
+}
+
+// A project built as a program runs its show, whatever the command line says.
+TEST_F(DialogStartTest, AProgramProjectRunsInsteadOfConfiguring) {
+  project.project.push_back({"projecttype", std::int64_t{1}});
+  EXPECT_TRUE(Start({}));
+  EXPECT_TRUE(env.backend.dialogs.created.empty());
+}
+
+}  // namespace
