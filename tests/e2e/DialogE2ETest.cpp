@@ -84,17 +84,20 @@ class DialogE2E : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && zt::Exists(dir_.File("output.txt")))
+    if (!HasFailure()) return;
+    if (zt::Exists(dir_.File("output.txt")))
       std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
+    std::printf("zemra logged:\n");
+    for (const std::string& line : Log()) std::printf("  %s\n", line.c_str());
   }
 
   // A project of one picture on a solid background, with the publisher's details.
-  void Pack(const std::string& name) {
+  void Pack(const std::string& name, int showInterval = 1) {
     saver_ = dir_.File(name);
     pack::Project project;
     project.projectId = kId;
     project.project = {{"projectname", std::string("Harbour")},
-                       {"showinterval", std::int64_t{1}},
+                       {"showinterval", std::int64_t{showInterval}},
                        {"imageshowsize", std::int64_t{0}},
                        {"hasimagemedia", std::int64_t{1}},
                        {"needauthorinfo", std::int64_t{1}},
@@ -317,7 +320,9 @@ TEST_F(DialogE2E, CancelAndEscapeCloseTheDialogAndStoreNothing) {
 // Run as a program, the popup menu's "Settings" opens the dialog over the show; when it
 // closes the show is back on the screen and goes on.
 TEST_F(DialogE2E, RunAsProgramOpensTheDialogFromThePopupMenuAndTheShowGoesOn) {
-  Pack("Harbour.exe");
+  // Each new picture brings the show to the front, over a menu that is still open: the
+  // pictures change slowly enough for the menu to be used in between.
+  Pack("Harbour.exe", 4);
   auto run = Start({});
   ASSERT_TRUE(WaitForLog("start mode : run as an exe file"));
   ASSERT_TRUE(WaitForLog("end a transition show"));
@@ -327,13 +332,17 @@ TEST_F(DialogE2E, RunAsProgramOpensTheDialogFromThePopupMenuAndTheShowGoesOn) {
   ASSERT_TRUE(zt::WaitFor(
       [&] { return Near(zt::Screenshot(display_).pixel(probeX, probeY), kShowBackground, 0); }, 15s));
 
-  // The right click opens the menu at the pointer, over the picture in the middle.
-  const QRgb picture = zt::Screenshot(display_).pixel(centreX + 30, centreY + 5);
+  // The right click opens the menu at the pointer, over the picture in the middle. It is
+  // made just after a picture came, so that no new one covers the menu meanwhile; a menu that
+  // did not show is closed with Escape and tried again.
+  const QRgb picture = qRgb(200, 40, 40);
   bool menuOpen = false;
   for (int attempt = 0; attempt < 3 && !menuOpen; ++attempt) {
+    ASSERT_TRUE(WaitForLog("end a transition show", Count("end a transition show") + 1));
     Xdotool({"mousemove", std::to_string(centreX), std::to_string(centreY), "click", "3"});
     menuOpen = zt::WaitFor(
-        [&] { return !Near(zt::Screenshot(display_).pixel(centreX + 30, centreY + 5), picture, 0); }, 5s);
+        [&] { return !Near(zt::Screenshot(display_).pixel(centreX + 30, centreY + 5), picture); }, 3s);
+    if (!menuOpen) Xdotool({"key", "Escape"});
   }
   ASSERT_TRUE(menuOpen) << "no popup menu";
   // Its first item.
