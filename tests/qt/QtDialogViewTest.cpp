@@ -465,6 +465,16 @@ TEST_F(QtDialogViewTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
               KeyToFocus(form, Qt::Key_Enter, Qt::KeypadModifier);
             }),
             ModalResult::Ok);
+  // In the check list and the read-only memo as well.
+  for (ControlId id : {kList, kMemo}) {
+    EXPECT_EQ(RunModal([this, id] {
+                view->SetActivePage(kTabs, kPageB);
+                Widget<QWidget>(form, id)->setFocus();
+                KeyToFocus(form, Qt::Key_Return);
+              }),
+              ModalResult::Ok)
+        << id;
+  }
   EXPECT_EQ(RunModal([this] {
               Widget<QLineEdit>(form, kEdit)->setFocus();
               KeyToFocus(form, Qt::Key_Escape);
