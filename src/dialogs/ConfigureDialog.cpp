@@ -168,8 +168,7 @@ bool Tfconfigure::StoreSettings() {
   s.CloseOnEsc = Flag(view->IsChecked(ckbesc));
   s.CloseOnEnter = Flag(view->IsChecked(ckbenter));
   s.CloseOnKey = Flag(view->IsChecked(ckbspecifiedkey));
-  const std::string key = Trim(view->Text(edtkey));
-  s.CloseKey = s.CloseOnKey == 1 ? static_cast<unsigned char>(key[0]) : 0;
+  s.CloseKey = s.CloseOnKey == 1 ? KeyFromText(Trim(view->Text(edtkey))) : 0;
 
   s.Threshold = view->Position(tbthreshold);
   s.MusicOn = Flag(!view->IsChecked(ckbmute));

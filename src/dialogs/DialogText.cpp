@@ -30,9 +30,22 @@ std::optional<std::int32_t> ParseDecimal(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
+// The edits hold UTF-8; a stored key byte above 127 is shown as the character of that number,
+// so that opening and confirming the dialog gives the same byte back.
 std::string KeyText(std::int32_t closeKey) {
-  const char key = static_cast<char>(closeKey & 0xFF);
-  return key == '\0' ? std::string() : std::string(1, key);
+  const auto key = static_cast<unsigned char>(closeKey & 0xFF);
+  if (key == 0) return {};
+  if (key < 0x80) return std::string(1, static_cast<char>(key));
+  return {static_cast<char>(0xC0 | (key >> 6)), static_cast<char>(0x80 | (key & 0x3F))};
+}
+
+std::int32_t KeyFromText(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if ((lead == 0xC2 || lead == 0xC3) && text.size() > 1) {
+    return ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[1]) & 0x3F);
+  }
+  return lead;
 }
 
 std::vector<int> CheckedEffects(const std::string& effectList) {

@@ -13,8 +13,12 @@ std::string Trim(const std::string& text);
 // nullopt for anything else.
 std::optional<std::int32_t> ParseDecimal(const std::string& text);
 
-// The close key as the one-character text of its edit; empty for no key.
+// The close key as the one-character text of its edit; empty for no key. Bytes above 127
+// become the characters U+0080 to U+00FF.
 std::string KeyText(std::int32_t closeKey);
+// The close key of an edit's text: its first character, where U+0080 to U+00FF give their
+// byte and any other character its first byte; 0 for an empty text.
+std::int32_t KeyFromText(const std::string& text);
 
 // The effect indices an effect list names, in its order: every piece that a ";" ends, read as
 // a decimal number. Pieces that name no effect (not a number, outside 0..160) are left out,

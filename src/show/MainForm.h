@@ -47,8 +47,8 @@ class Tfmain : public TForm {
   // Shows the form (a preview child shows itself when it is placed).
   void Show();
 
-  // The "Settings" item of the popup menu runs this between moving the form away and going
-  // on with the show; empty does nothing.
+  // The "Settings" item of the popup menu runs this between moving the form away and putting
+  // it back where it was; empty does nothing.
   std::function<void()> ShowSettingsDialog;
 
   void ShowMedia();

@@ -400,3 +400,27 @@ TEST_F(ConfigureDialogTest, TheLogMarksTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every stored key byte survives a round trip through the edit's UTF-8 text.
+TEST(DialogKeyText, EveryKeyByteComesBackFromItsText) {
+  for (int key = 0; key < 256; ++key) EXPECT_EQ(KeyFromText(KeyText(key)), key) << key;
+  EXPECT_EQ(KeyText('A'), "A");
+  EXPECT_EQ(KeyText(0xE9), "\xC3\xA9");
+  EXPECT_EQ(KeyFromText("\xE2\x82\xAC"), 0xE2);  // beyond one byte: its first byte
+  EXPECT_EQ(KeyFromText(""), 0);
+}
+
+TEST(DialogText, TrimAndDecimalNumbers) {
+  EXPECT_EQ(Trim(" \t 15 \r\n"), "15");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(ParseDecimal("2147483647"), 2147483647);
+  EXPECT_EQ(ParseDecimal("-2147483648"), -2147483647 - 1);
+  EXPECT_EQ(ParseDecimal("+7"), 7);
+  for (const char* bad : {"", "-", "+", "2147483648", "-2147483649", "1 2", "0x10", "$10", "1e3", "abc"}) {
+    EXPECT_EQ(ParseDecimal(bad), std::nullopt) << bad;
+  }
+}
+
+}  // namespace

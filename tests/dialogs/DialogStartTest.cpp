@@ -2,6 +2,7 @@
 
 #include "app/ScreensaverApp.h"
 #include "dialogs/ConfigureDialog.h"
+#include "platform/Messages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -70,6 +71,40 @@ TEST_F(DialogStartTest, AProgramProjectRunsInsteadOfConfiguring) {
   project.project.push_back({"projecttype", std::int64_t{1}});
   EXPECT_TRUE(Start({}));
   EXPECT_TRUE(env.backend.dialogs.created.empty());
+}
+
+// Run as a program, the popup menu's "Settings" edits the application's own settings: the
+// show reads the change at once, and the store has it for the next run.
+TEST_F(DialogStartTest, TheProgramsSettingsItemChangesTheLiveSettings) {
+  project.project.push_back({"projecttype", std::int64_t{1}});
+  env.Pack(project);
+  auto& windows = env.backend.windows;
+  env.backend.dialogs.onModal = [](View& view) {
+    EXPECT_EQ(view.Owner(), nullptr);
+    view.Click(Tfconfigure::ckbmousemove);
+    view.Click(Tfconfigure::btnok);
+  };
+  std::int32_t liveAfterDialog = -1;
+  std::function<void()> useMenu = [&] {
+    // The form appears inside the loop; until then, look again at the next drain.
+    if (windows.ZOrder().empty()) return windows.RunOnGuiThread(useMenu);
+    const platform::WindowHandle form = windows.ZOrder().front();
+    windows.Click(platform::fake::MouseButton::Right, form);
+    windows.ProcessMessages();
+    ASSERT_TRUE(windows.ClickMenuItem("Settings"));
+    liveAfterDialog = ScreensaverApp.UserSettings.CloseOnMouseMove;
+    windows.PostMessage(form, {platform::WM_CLOSE, 0, 0});
+  };
+  windows.RunOnGuiThread(useMenu);
+  const std::string program = env.ProgramPath();
+  const char* argv[] = {program.c_str()};
+  EXPECT_EQ(ZemraMain(TCommandLine::FromArgs(1, argv)), 0);
+  EXPECT_EQ(env.backend.dialogs.created, std::vector<std::string>{"Tfconfigure"});
+  EXPECT_EQ(liveAfterDialog, 0);
+  CSaverSettings stored;
+  stored.SetKey(kId);
+  stored.Load();
+  EXPECT_EQ(stored.CloseOnMouseMove, 0);
 }
 
 }  // namespace
