@@ -267,6 +267,9 @@ TEST_F(QtDialogViewTest, TextsFromTheProjectStayTextAndEveryControlReadsBackWhat
   EXPECT_EQ(form->windowTitle(), "Harbour - Screensaver Settings");
   EXPECT_EQ(view->Text(kPageB), "Effects");
   EXPECT_EQ(view->Text(kEdit), "Q");
+  // UTF-8 in and out: one character, whatever its bytes.
+  view->SetText(kEdit, "\xC3\xA9");
+  EXPECT_EQ(view->Text(kEdit), "\xC3\xA9");
 
   view->SetChecked(kBox, true);
   EXPECT_TRUE(view->IsChecked(kBox));
