@@ -222,12 +222,14 @@ class DialogE2E : public ::testing::Test {
     return zt::WaitFor([&] { return Count(prefix) >= count; }, limit);
   }
 
-  // The dialog as it shows on the screen, kept beside the test's other files.
+  // The dialog as it shows on the screen. The picture stays beside the runtime in the build
+  // folder, for a person to read its labels.
   QImage ShotOf(const gfx::Rect& window, const std::string& name) const {
     const QImage shot = zt::Screenshot(display_);
     if (shot.isNull()) return shot;
     const QImage dialog = shot.copy(window.left, window.top, window.Width(), window.Height());
-    dialog.save(QString::fromStdString(dir_.File(name)));
+    const std::filesystem::path folder = std::filesystem::path(ZEMRA_BINARY).parent_path();
+    dialog.save(QString::fromStdString((folder / ("e2e-" + name)).string()));
     return dialog;
   }
 
@@ -270,8 +272,8 @@ TEST_F(DialogE2E, ConfigureShowsTheDialogAndOkStoresTheSettings) {
   // Centred on the screen.
   EXPECT_NEAR(geometry.left + geometry.Width() / 2, kScreenWidth / 2, 2);
 
-  // What the user sees: the form drawn, no black or empty window (a person checks the
-  // picture in the test's folder for its labels).
+  // What the user sees: the form drawn, no black or empty window (a person reads the labels
+  // on the picture kept in the build folder).
   QImage dialog;
   zt::WaitFor(
       [&] {
