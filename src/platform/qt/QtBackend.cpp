@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/Posix.h"
+#include "platform/qt/QtDialogView.h"
 #include "platform/qt/QtDisplay.h"
 #include "platform/qt/QtPictureDecoder.h"
 #include "platform/qt/QtTermination.h"
@@ -141,6 +142,7 @@ struct QtBackend::Impl {
   QtDisplay display;
   QtTextRenderer text;
   QtWindowSystem windows;
+  QtDialogViews dialogs;
 };
 
 QtBackend::QtBackend(int argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
@@ -149,7 +151,7 @@ QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
   return {&impl_->system,  impl_->files.get(), impl_->settings.get(), &impl_->decoder,
-          &impl_->display, &impl_->windows,    &impl_->text};
+          &impl_->display, &impl_->windows,    &impl_->text,          &impl_->dialogs};
 }
 
 }  // namespace platform::qt
