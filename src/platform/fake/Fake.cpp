@@ -46,7 +46,15 @@ int FakeSettingsStore::WriteKey(const std::string& key, const SettingsValues& va
 FakeBackend::FakeBackend() : files(posix::CreateFileSystem()) {}
 
 Services FakeBackend::services() {
-  return {&system, files.get(), &settings, &decoder, &display, &windows, &text, &media, &dialogs};
+  return {.system = &system,
+          .files = files.get(),
+          .settings = &settings,
+          .decoder = &decoder,
+          .display = &display,
+          .windows = &windows,
+          .text = &text,
+          .media = &media,
+          .dialogs = &dialogs};
 }
 
 void FakeBackend::Install() { platform::Install(services()); }

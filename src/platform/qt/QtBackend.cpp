@@ -150,8 +150,14 @@ QtBackend::QtBackend() : QtBackend(0, nullptr) {}
 QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
-  return {&impl_->system,  impl_->files.get(), impl_->settings.get(), &impl_->decoder,
-          &impl_->display, &impl_->windows,    &impl_->text,          &impl_->dialogs};
+  return {.system = &impl_->system,
+          .files = impl_->files.get(),
+          .settings = impl_->settings.get(),
+          .decoder = &impl_->decoder,
+          .display = &impl_->display,
+          .windows = &impl_->windows,
+          .text = &impl_->text,
+          .dialogs = &impl_->dialogs};
 }
 
 }  // namespace platform::qt
