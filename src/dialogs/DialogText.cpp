@@ -1,5 +1,6 @@
 #include "dialogs/DialogText.h"
 
+#include <cctype>
 #include <limits>
 
 #include "app/FileLog.h"
@@ -59,7 +60,33 @@ std::vector<int> CheckedEffects(const std::string& effectList) {
   return indices;
 }
 
+std::optional<std::string> WebAddress(const std::string& address) {
+  const std::string text = Trim(address);
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F || c == '\\') return std::nullopt;
+  }
+  std::size_t scheme = 0;
+  while (scheme < text.size() && std::isalpha(static_cast<unsigned char>(text[scheme]))) ++scheme;
+  if (scheme < text.size() && text[scheme] == ':') {
+    std::string name = text.substr(0, scheme);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((name == "http" || name == "https") && text.compare(scheme, 3, "://") == 0 &&
+        text.size() > scheme + 3)
+      return text;
+    return std::nullopt;
+  }
+  // No scheme: a host name first, never a path or an option.
+  if (!std::isalnum(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  return "http://" + text;
+}
+
 void OpenAddress(const std::string& address) {
-  if (address.empty()) return;
-  if (!platform::Current().system->OpenUrl(address)) ZLOG("Failed to open %s", address.c_str());
+  const std::optional<std::string> web = WebAddress(address);
+  if (!web) {
+    if (!Trim(address).empty()) ZLOG("Not a web address, not opened: %s", address.c_str());
+    return;
+  }
+  if (!platform::Current().system->OpenUrl(*web)) ZLOG("Failed to open %s", web->c_str());
 }

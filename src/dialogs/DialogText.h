@@ -25,5 +25,11 @@ std::int32_t KeyFromText(const std::string& text);
 // and so is the text after the last ";".
 std::vector<int> CheckedEffects(const std::string& effectList);
 
-// Hands a web address to the desktop's opener; an empty one is not opened.
+// The address to hand to the desktop's opener for a publisher's web address from the project:
+// http and https addresses as they are, an address without a scheme ("www.example.org") as
+// http. Anything else (a local path, a file: or other scheme, an option-like text, blanks or
+// control characters inside) gives nullopt: the opener would run or open it as a local thing.
+std::optional<std::string> WebAddress(const std::string& address);
+
+// Hands a web address to the desktop's opener; an empty or refused one is not opened.
 void OpenAddress(const std::string& address);

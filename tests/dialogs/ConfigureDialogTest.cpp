@@ -412,6 +412,45 @@ TEST(DialogKeyText, EveryKeyByteComesBackFromItsText) {
   EXPECT_EQ(KeyFromText(""), 0);
 }
 
+TEST(DialogText, OnlyWebAddressesReachTheOpener) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://example.org/?a=1&b=$(x)", "https://example.org/?a=1&b=$(x)"},
+      {"  HTTP://example.org ", "HTTP://example.org"},
+      {"www.example.org/shop", "http://www.example.org/shop"},
+      {"example.org", "http://example.org"},
+      {"", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"/usr/bin/xterm", nullptr},
+      {"./evil.desktop", nullptr},
+      {"~/x", nullptr},
+      {"--help", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"mailto:a@b.c", nullptr},
+      {"https://", nullptr},
+      {"http://a b", nullptr},
+      {"http://a\nb", nullptr},
+      {"C:\\Windows\\system32\\calc.exe", nullptr},
+  };
+  for (const auto& [address, expected] : cases) {
+    SCOPED_TRACE(address);
+    const std::optional<std::string> web = WebAddress(address);
+    if (expected == nullptr) {
+      EXPECT_FALSE(web.has_value());
+    } else {
+      EXPECT_EQ(web, std::optional<std::string>(expected));
+    }
+  }
+}
+
+TEST_F(ConfigureDialogTest, AnAddressThatIsNoWebAddressIsNotOpened) {
+  project.authorwebsite = "/usr/bin/xterm";
+  RunDialog([](View& view) {
+    view.Click(T::lbhome);
+    view.ChooseMenu(T::Visitwebsite1);
+  });
+  EXPECT_TRUE(env.backend.system.openedUrls.empty());
+}
+
 TEST(DialogText, TrimAndDecimalNumbers) {
   EXPECT_EQ(Trim(" \t 15 \r\n"), "15");
   EXPECT_EQ(Trim("   "), "");
