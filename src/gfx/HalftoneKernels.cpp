@@ -6,6 +6,9 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define ZEMRA_GFX_SSE2 1
 #include <emmintrin.h>
+#elif defined(__ARM_NEON) || defined(__ARM_NEON__)
+#define ZEMRA_GFX_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace gfx::halftone {
@@ -320,6 +323,107 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
 
 bool HasSimd() { return true; }
 const char* SimdName() { return "SSE2"; }
+
+#elif defined(ZEMRA_GFX_NEON)
+
+// The same sums as the portable loops, four channels to a vector; the divisions at the end
+// of the column passes are the portable ones, lane by lane.
+
+namespace {
+
+// One pixel's four bytes as 16-bit lanes B, G, R, X.
+inline uint16x4_t Widen(Pixel p) { return vget_low_u16(vmovl_u8(vreinterpret_u8_u32(vdup_n_u32(p)))); }
+
+inline Pixel Divided(int32x4_t sums, const Divider& divide) {
+  std::int32_t s[4];
+  vst1q_s32(s, sums);
+  return (divide(std::uint32_t(s[2])) << 16) | (divide(std::uint32_t(s[1])) << 8) |
+         divide(std::uint32_t(s[0]));
+}
+
+inline void StoreShifted(uint32x4_t sum, uint32x4_t round, int32x4_t bits, std::int16_t* out) {
+  vst1_s16(out, vreinterpret_s16_u16(vmovn_u32(vshlq_u32(vaddq_u32(sum, round), bits))));
+}
+
+}  // namespace
+
+void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
+  const uint32x4_t round = vdupq_n_u32(shift > 0 ? 1u << (shift - 1) : 0u);
+  const int32x4_t bits = vdupq_n_s32(-shift);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pixel* p = in + taps.start[i];
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    uint32x4_t sum = vdupq_n_u32(0);
+    for (std::int32_t t = 0; t < n; ++t) sum = vmlal_n_u16(sum, Widen(p[t]), w[t]);
+    StoreShifted(sum, round, bits, out + 4 * i);
+  }
+}
+
+void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
+                    std::size_t count, const Divider& divide, Pixel* out) {
+  for (std::size_t x = 0; x < count; ++x) {
+    int32x4_t sum = vdupq_n_s32(0);
+    for (int t = 0; t < taps; ++t)
+      sum = vmlal_n_s16(sum, vld1_s16(rows[t] + 4 * x), std::int16_t(weights[t]));
+    out[x] = Divided(sum, divide);
+  }
+}
+
+void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                   int shift, std::int16_t* out) {
+  const uint32x4_t round = vdupq_n_u32(shift > 0 ? 1u << (shift - 1) : 0u);
+  const int32x4_t bits = vdupq_n_s32(-shift);
+  std::size_t x = 0;
+  for (; x + 2 <= count; x += 2) {
+    uint32x4_t lo = vdupq_n_u32(0), hi = vdupq_n_u32(0);
+    for (int t = 0; t < taps; ++t) {
+      const uint16x8_t px = vmovl_u8(vld1_u8(reinterpret_cast<const std::uint8_t*>(rows[t] + x)));
+      lo = vmlal_n_u16(lo, vget_low_u16(px), weights[t]);
+      hi = vmlal_n_u16(hi, vget_high_u16(px), weights[t]);
+    }
+    StoreShifted(lo, round, bits, out + 4 * x);
+    StoreShifted(hi, round, bits, out + 4 * x + 4);
+  }
+  if (x < count) {
+    uint32x4_t sum = vdupq_n_u32(0);
+    for (int t = 0; t < taps; ++t) sum = vmlal_n_u16(sum, Widen(rows[t][x]), weights[t]);
+    StoreShifted(sum, round, bits, out + 4 * x);
+  }
+}
+
+void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                   Pixel* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    int32x4_t sum = vdupq_n_s32(0);
+    for (std::int32_t t = 0; t < n; ++t) sum = vmlal_n_s16(sum, vld1_s16(p + 4 * t), std::int16_t(w[t]));
+    out[i] = Divided(sum, divide);
+  }
+}
+
+void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out) {
+  if (!divide.SmallPowerOfTwo()) {
+    LanesToPixelsPortable(in, count, divide, out);
+    return;
+  }
+  // A lane is at most 255 times the divisor, so adding half of it stays inside 16 bits.
+  const uint16x8_t half = vdupq_n_u16(std::uint16_t(divide.half));
+  const int16x8_t bits = vdupq_n_s16(std::int16_t(-divide.shift));
+  const uint32x2_t rgb = vdup_n_u32(kRgbMask);
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const uint16x8_t lanes = vld1q_u16(reinterpret_cast<const std::uint16_t*>(in + 4 * i));
+    const uint8x8_t bytes = vmovn_u16(vshlq_u16(vaddq_u16(lanes, half), bits));
+    vst1_u32(out + i, vand_u32(vreinterpret_u32_u8(bytes), rgb));
+  }
+  LanesToPixelsPortable(in + 4 * i, count - i, divide, out + i);
+}
+
+bool HasSimd() { return true; }
+const char* SimdName() { return "NEON"; }
 
 #else
 
