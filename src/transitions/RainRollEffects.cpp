@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "gfx/BitBlt.h"
+#include "gfx/Interleave.h"
 #include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
@@ -117,16 +118,23 @@ class Combs {
       for (std::int32_t a = 0; a <= lastOdd; a += 2) CopyRow(shift + a + 1, a + 1);
       return;
     }
-    // Columns: row by row, as single pixels, so that memory is walked along its rows.
-    const std::int32_t lo = visible_.left, hi = visible_.right;
-    const std::int32_t evenFrom = lo + (lo & 1), evenTo = std::min(lastEven, hi - 1);
-    const std::int32_t oddFrom = std::max(shift + 1, lo + ((lo - shift - 1) & 1));
-    const std::int32_t oddTo = std::min(shift + 1 + lastOdd, hi - 1);
+    // Columns, row by row: up to the even comb's end the even columns take the columns
+    // `shift` further on, from the odd comb's start the odd ones take those `shift` before;
+    // the other columns keep what they show.
+    const std::int32_t evenEnd = lastEven + 1, oddStart = shift + 1, oddEnd = shift + 2 + lastOdd;
     for (std::int32_t y = visible_.top; y < visible_.bottom; ++y) {
       gfx::Pixel* to = surface_->Row(fx_.Top + y) + fx_.Left;
       const gfx::Pixel* from = frame_.Row(y);
-      for (std::int32_t c = evenFrom; c <= evenTo; c += 2) to[c] = from[c + shift];
-      for (std::int32_t c = oddFrom; c <= oddTo; c += 2) to[c] = from[c - shift];
+      auto part = [&](std::int32_t a, std::int32_t b, bool evenMoves, bool oddMoves) {
+        a = std::max(a, visible_.left);
+        b = std::min(b, visible_.right);
+        if (a >= b) return;
+        gfx::InterleaveColumns(to + a, evenMoves ? from + a + shift : to + a,
+                               oddMoves ? from + a - shift : to + a, a, std::size_t(b - a));
+      };
+      part(0, std::min(evenEnd, oddStart), true, false);
+      part(oddStart, std::min(evenEnd, oddEnd), true, true);
+      part(std::max(evenEnd, oddStart), oddEnd, false, true);
     }
   }
 
