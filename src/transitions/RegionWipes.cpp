@@ -186,12 +186,15 @@ class GridSliver {
   // The sliver's extent over each group of kRowGroup rows, repeated in every cell.
   void Present(const gfx::Region& sliver) {
     const gfx::Rect box = sliver.BoundingBox();
-    std::vector<gfx::Rect> groups;
-    for (std::int32_t top = box.top; top < box.bottom; top += kRowGroup) {
-      const gfx::Region part = gfx::Region::Combine(
-          sliver, gfx::Region(gfx::Rect{box.left, top, box.right, top + kRowGroup}), gfx::RegionOp::And);
-      if (!part.IsEmpty()) groups.push_back(part.BoundingBox());
+    std::vector<gfx::Rect> groups(std::size_t((box.Height() + kRowGroup - 1) / kRowGroup));
+    for (const gfx::Rect& r : sliver) {
+      for (std::int32_t g = (r.top - box.top) / kRowGroup; g <= (r.bottom - 1 - box.top) / kRowGroup; ++g) {
+        const std::int32_t top = std::max(r.top, box.top + g * kRowGroup);
+        const std::int32_t bottom = std::min(r.bottom, box.top + (g + 1) * kRowGroup);
+        groups[std::size_t(g)] = groups[std::size_t(g)].United({r.left, top, r.right, bottom});
+      }
     }
+    std::erase_if(groups, [](const gfx::Rect& g) { return g.IsEmpty(); });
     std::vector<gfx::Rect> pieces;
     pieces.reserve(groups.size() * kCells * kCells);
     for (std::int32_t k = 0; k < kCells; ++k)
