@@ -429,7 +429,12 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
   // so that neither waits for the other when one of them gets less of the processor. The
   // helper's buffers are made here, so nothing on that thread can fail. Every row is
   // computed the same way on either thread, so the split never shows.
-  const std::int64_t work = std::int64_t(area.Width()) * area.Height() * (xs.maxTaps + ys.maxTaps);
+  // Shrinking in height, every destination row first mixes its source rows across all the
+  // source columns that it reads, however narrow the destination.
+  const std::int64_t readColumns =
+      yFirst ? std::int64_t(xs.start.back()) + xs.Taps(xs.start.size() - 1) - xs.start.front() : area.Width();
+  const std::int64_t work =
+      std::int64_t(area.Height()) * (readColumns * ys.maxTaps + std::int64_t(area.Width()) * xs.maxTaps);
   if (work >= kParallelWork && std::thread::hardware_concurrency() > 1) {
     std::atomic<std::int32_t> next{area.top};
     Renderer other(kernels, dst, src, xs, ys, yFirst, shift, divide, pieces);
