@@ -1,37 +1,38 @@
 #pragma once
 
-// Internal to the raster: the two inner loops of halftone stretching (StretchBlt.cpp), in a
-// portable version and, where the processor has it, an SSE2 version with the same integer
-// arithmetic and therefore the same results, bit for bit.
-
-#include "gfx/Color.h"
+// Internal to the raster: the inner loops of halftone stretching (StretchBlt.cpp), in a
+// portable version and, where the processor has it, a vector version (SSE2 on x86, NEON on
+// ARM) with the same integer arithmetic and therefore the same results, bit for bit.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "gfx/Color.h"
 
 namespace gfx::halftone {
 
 // Per output index: the first input index, and where its weights begin in `weights`
 // (`offset` has one more entry than there are indices).
 struct Taps {
-    const std::int32_t* start;
-    const std::int32_t* offset;
-    const std::uint16_t* weights;
+  const std::int32_t* start;
+  const std::int32_t* offset;
+  const std::uint16_t* weights;
 };
 
 // Rounded division by a constant <= 2^22 as a multiply and a shift, exact for every dividend
 // up to 256 times the divisor.
 struct Divider {
-    std::uint64_t half = 0;
-    std::uint64_t multiplier = 1;
-    int shift = 0;
-    bool powerOfTwo = true;
+  std::uint64_t half = 0;
+  std::uint64_t multiplier = 1;
+  int shift = 0;
+  bool powerOfTwo = true;
 
-    explicit Divider(std::uint32_t divisor);
-    std::uint32_t operator()(std::uint32_t value) const
-    {
-        return std::uint32_t(((value + half) * multiplier) >> shift);
-    }
+  explicit Divider(std::uint32_t divisor);
+  std::uint32_t operator()(std::uint32_t value) const {
+    return std::uint32_t(((value + half) * multiplier) >> shift);
+  }
+  // A power of two up to 2^8: a lane of a pixel's sum, plus half of it, fits 16 bits.
+  bool SmallPowerOfTwo() const { return powerOfTwo && shift <= 8; }
 };
 
 // Row pass: output index i of `count` gets, per channel, (sum of weight * byte + round) >>
@@ -51,16 +52,38 @@ void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weight
 // the few destination rows first is cheaper than filtering every source row:
 // BlendRows mixes `taps` source rows into int16 lanes, (sum + round) >> shift, like
 // FilterRow; ReduceRow filters such lanes along x and divides, like ComposeRow.
-void BlendRowsPortable(const Pixel* const* rows, const std::uint16_t* weights, int taps,
-                       std::size_t count, int shift, std::int16_t* out);
-void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps,
-                   std::size_t count, int shift, std::int16_t* out);
-void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t count,
-                       const Divider& divide, Pixel* out);
-void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count,
-                   const Divider& divide, Pixel* out);
+void BlendRowsPortable(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                       int shift, std::int16_t* out);
+void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
+                   int shift, std::int16_t* out);
+void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                       Pixel* out);
+void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
+                   Pixel* out);
 
-// True when the Simd versions are real SSE2 code rather than the portable loops.
+// An axis that keeps its size: lanes as FilterRow or BlendRows left them, each channel divided
+// by `divide`, which must be a power of two of at most 2^8; the X byte comes out 0. The same
+// as ComposeRow over one row, or ReduceRow with one tap per pixel, of weight 1.
+void LanesToPixelsPortable(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out);
+void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out);
+
+// True when the Simd versions are real vector code rather than the portable loops.
 bool HasSimd();
+// "SSE2", "NEON" or "portable".
+const char* SimdName();
 
-} // namespace gfx::halftone
+// One set of the loops above.
+struct Kernels {
+  decltype(&FilterRowPortable) filterRow;
+  decltype(&ComposeRowPortable) composeRow;
+  decltype(&BlendRowsPortable) blendRows;
+  decltype(&ReduceRowPortable) reduceRow;
+  decltype(&LanesToPixelsPortable) lanesToPixels;
+};
+
+// The set StretchBlt draws with: the vector loops, unless the portable ones were asked for
+// (tests compare the two through whole pictures).
+const Kernels& ActiveKernels();
+void UsePortableKernels(bool portable);
+
+}  // namespace gfx::halftone

@@ -78,6 +78,7 @@ struct AxisFilter {
   std::int32_t last = 0;    // one past the last
   std::uint32_t total = 1;  // what the weights of every index add up to
   std::int32_t maxTaps = 1;
+  bool keepsSize = false;            // one tap of weight 1 per index, on consecutive source indices
   std::vector<std::int32_t> start;   // per index: first source index
   std::vector<std::int32_t> offset;  // per index: where its weights begin in `weights`
   std::vector<std::uint16_t> weights;
@@ -109,6 +110,7 @@ AxisFilter BuildAxis(std::int32_t dstPos, std::int32_t dstLen, std::int32_t dstL
 
   const bool whole = lo == srcPos && hi == std::int64_t(srcPos) + srcLen;
   const bool exact = s > d && s % d == 0 && s / d <= kMaxExactRatio && whole;
+  f.keepsSize = s == d;
   if (mode == StretchMode::ColorOnColor || s == d)
     f.total = 1;
   else if (exact)
@@ -168,8 +170,10 @@ AxisFilter BuildAxis(std::int32_t dstPos, std::int32_t dstLen, std::int32_t dstL
 // the column pass works on pairs and may read one pixel past the last it needs.
 class RowCache {
  public:
-  RowCache(const Bitmap& src, const AxisFilter& xs, int shift, std::int32_t slots)
-      : src_(src),
+  RowCache(const halftone::Kernels& kernels, const Bitmap& src, const AxisFilter& xs, int shift,
+           std::int32_t slots)
+      : kernels_(kernels),
+        src_(src),
         taps_{xs.start.data(), xs.offset.data(), xs.weights.data()},
         width_(std::size_t(xs.last - xs.first)),
         stride_((width_ + 1) * 4),
@@ -182,13 +186,14 @@ class RowCache {
     const std::size_t slot = std::size_t(sy % slots_);
     std::int16_t* out = data_.data() + slot * stride_;
     if (rows_[slot] != sy) {
-      halftone::FilterRowSimd(src_.Row(sy), taps_, width_, shift_, out);
+      kernels_.filterRow(src_.Row(sy), taps_, width_, shift_, out);
       rows_[slot] = sy;
     }
     return out;
   }
 
  private:
+  const halftone::Kernels& kernels_;
   const Bitmap& src_;
   halftone::Taps taps_;
   std::size_t width_;
@@ -201,15 +206,21 @@ class RowCache {
 
 // Builds destination row `y` between columns [from, to) (bitmap coordinates) into `out`. This
 // order serves pictures that keep or grow their height, so a row mixes one or two rows.
-void ComposeRow(RowCache& cache, const AxisFilter& xs, const AxisFilter& ys, std::int32_t y,
-                std::int32_t from, std::int32_t to, const halftone::Divider& divide, Pixel* out) {
+void ComposeRow(const halftone::Kernels& kernels, RowCache& cache, const AxisFilter& xs, const AxisFilter& ys,
+                std::int32_t y, std::int32_t from, std::int32_t to, const halftone::Divider& divide,
+                Pixel* out) {
   const std::size_t k = std::size_t(y - ys.first);
   const std::int32_t taps = ys.Taps(k);
   assert(taps <= kMaxMixedRows);
   const std::size_t c0 = std::size_t(from - xs.first);
   const std::int16_t* rows[kMaxMixedRows];
   for (std::int32_t t = 0; t < taps; ++t) rows[t] = cache.Row(ys.start[k] + t) + 4 * c0;
-  halftone::ComposeRowSimd(rows, ys.weights.data() + ys.offset[k], taps, std::size_t(to - from), divide, out);
+  const std::uint16_t* weights = ys.weights.data() + ys.offset[k];
+  // A row that takes one source row whole (the height keeps its size) only divides.
+  if (taps == 1 && weights[0] == 1 && divide.SmallPowerOfTwo())
+    kernels.lanesToPixels(rows[0], std::size_t(to - from), divide, out);
+  else
+    kernels.composeRow(rows, weights, taps, std::size_t(to - from), divide, out);
 }
 
 // The other order, for pictures that shrink along y: each destination row first mixes its
@@ -217,8 +228,9 @@ void ComposeRow(RowCache& cache, const AxisFilter& xs, const AxisFilter& ys, std
 // x. Far fewer rows go through the costlier x filter than in RowCache's order.
 class RowBlender {
  public:
-  RowBlender(const Bitmap& src, const AxisFilter& xs, const AxisFilter& ys, int shift)
-      : src_(src), xs_(xs), ys_(ys), shift_(shift), rows_(std::size_t(ys.maxTaps)) {
+  RowBlender(const halftone::Kernels& kernels, const Bitmap& src, const AxisFilter& xs, const AxisFilter& ys,
+             int shift)
+      : kernels_(kernels), src_(src), xs_(xs), ys_(ys), shift_(shift), rows_(std::size_t(ys.maxTaps)) {
     // Both ends of the columns an index reads grow with the index.
     const std::size_t n = xs.start.size();
     colLo_ = xs.start.front();
@@ -237,13 +249,20 @@ class RowBlender {
     const std::int32_t colTo = starts_[c1 - 1] + xs_.Taps(c1 - 1);
     for (std::int32_t t = 0; t < taps; ++t)
       rows_[std::size_t(t)] = src_.Row(ys_.start[k] + t) + colLo_ + colFrom;
-    halftone::BlendRowsSimd(rows_.data(), ys_.weights.data() + ys_.offset[k], taps,
-                            std::size_t(colTo - colFrom), shift_, lanes_.data() + 4 * std::size_t(colFrom));
+    std::int16_t* lanes = lanes_.data() + 4 * std::size_t(colFrom);
+    kernels_.blendRows(rows_.data(), ys_.weights.data() + ys_.offset[k], taps, std::size_t(colTo - colFrom),
+                       shift_, lanes);
+    // A width that keeps its size only divides the mixed row.
+    if (xs_.keepsSize && divide.SmallPowerOfTwo()) {
+      kernels_.lanesToPixels(lanes, c1 - c0, divide, out);
+      return;
+    }
     const halftone::Taps along{starts_.data() + c0, xs_.offset.data() + c0, xs_.weights.data()};
-    halftone::ReduceRowSimd(lanes_.data(), along, c1 - c0, divide, out);
+    kernels_.reduceRow(lanes_.data(), along, c1 - c0, divide, out);
   }
 
  private:
+  const halftone::Kernels& kernels_;
   const Bitmap& src_;
   const AxisFilter& xs_;
   const AxisFilter& ys_;
@@ -258,17 +277,19 @@ class RowBlender {
 // across its band's spans and copied out span by span.
 class Renderer {
  public:
-  Renderer(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const AxisFilter& ys, bool yFirst, int shift,
-           const halftone::Divider& divide, const std::vector<Rect>& pieces)
-      : dst_(dst),
+  Renderer(const halftone::Kernels& kernels, Bitmap& dst, const Bitmap& src, const AxisFilter& xs,
+           const AxisFilter& ys, bool yFirst, int shift, const halftone::Divider& divide,
+           const std::vector<Rect>& pieces)
+      : kernels_(kernels),
+        dst_(dst),
         xs_(xs),
         ys_(ys),
         yFirst_(yFirst),
         divide_(divide),
         pieces_(pieces),
-        cache_(src, xs, shift, yFirst ? 0 : ys.maxTaps + 1),
+        cache_(kernels, src, xs, shift, yFirst ? 0 : ys.maxTaps + 1),
         row_(std::size_t(xs.last - xs.first)) {
-    if (yFirst) blender_.emplace(src, xs, ys, shift);
+    if (yFirst) blender_.emplace(kernels, src, xs, ys, shift);
   }
 
   // Takes bands of rows from `next` until none is left.
@@ -290,7 +311,7 @@ class Renderer {
         if (yFirst_)
           blender_->Build(y, from, to, divide_, row_.data());
         else
-          ComposeRow(cache_, xs_, ys_, y, from, to, divide_, row_.data());
+          ComposeRow(kernels_, cache_, xs_, ys_, y, from, to, divide_, row_.data());
         Pixel* target = dst_.Row(y);
         for (std::size_t i = b; i < e; ++i)
           std::memcpy(target + pieces_[i].left, row_.data() + (pieces_[i].left - from),
@@ -301,6 +322,7 @@ class Renderer {
   }
 
  private:
+  const halftone::Kernels& kernels_;
   Bitmap& dst_;
   const AxisFilter& xs_;
   const AxisFilter& ys_;
@@ -400,16 +422,22 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
   const std::uint32_t firstTotal = yFirst ? ys.total : xs.total;
   const int shift = firstTotal == kWeightTotal ? 5 : 0;
   const halftone::Divider divide((firstTotal >> shift) * (yFirst ? xs.total : ys.total));
-  Renderer own(dst, src, xs, ys, yFirst, shift, divide, pieces);
+  const halftone::Kernels& kernels = halftone::ActiveKernels();
+  Renderer own(kernels, dst, src, xs, ys, yFirst, shift, divide, pieces);
 
   // A large picture is drawn by two threads that take bands of rows from a shared counter,
   // so that neither waits for the other when one of them gets less of the processor. The
   // helper's buffers are made here, so nothing on that thread can fail. Every row is
   // computed the same way on either thread, so the split never shows.
-  const std::int64_t work = std::int64_t(area.Width()) * area.Height() * (xs.maxTaps + ys.maxTaps);
+  // Shrinking in height, every destination row first mixes its source rows across all the
+  // source columns that it reads, however narrow the destination.
+  const std::int64_t readColumns =
+      yFirst ? std::int64_t(xs.start.back()) + xs.Taps(xs.start.size() - 1) - xs.start.front() : area.Width();
+  const std::int64_t work =
+      std::int64_t(area.Height()) * (readColumns * ys.maxTaps + std::int64_t(area.Width()) * xs.maxTaps);
   if (work >= kParallelWork && std::thread::hardware_concurrency() > 1) {
     std::atomic<std::int32_t> next{area.top};
-    Renderer other(dst, src, xs, ys, yFirst, shift, divide, pieces);
+    Renderer other(kernels, dst, src, xs, ys, yFirst, shift, divide, pieces);
     std::thread helper;
     try {
       helper = std::thread([&] { other.DrawShared(next, area.bottom); });

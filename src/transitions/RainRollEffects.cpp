@@ -1,10 +1,11 @@
 // Rain, roll, show and sweep.
 //
-// Roll and the combs compose each step in a picture of the frame's size and would copy it whole
-// to the window; the routines keep that picture exactly as the whole-picture version does, but
-// show only the lines that the step wrote (after a first step that shows it whole, so that the
-// window agrees with it from the start). Rain has to redraw the whole unrevealed rest at every
-// step: the smear below the front changes with every new strip.
+// Roll composes each step in a picture of the frame's size and would copy it whole to the
+// window; the routine keeps that picture exactly as the whole-picture version does, but shows
+// only the lines that the step wrote (after a first step that shows it whole, so that the
+// window agrees with it from the start). The combs of Show left-right and up-down draw their
+// lines straight into the window (Combs). Rain has to redraw the whole unrevealed rest at
+// every step: the smear below the front changes with every new strip.
 
 #include "transitions/RainRollEffects.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "gfx/BitBlt.h"
+#include "gfx/Interleave.h"
 #include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
 #include "transitions/TransitionEffects.h"
@@ -70,28 +72,6 @@ class Composition {
     }
   }
 
-  // Even lines 0, 2, .., last take the lines `shift` further on; odd lines shift + 1, shift + 3,
-  // .. take lines 1, 3, .. (as many of each as lie in the frame on both ends).
-  void CopyCombs(std::int32_t shift, std::int32_t last) {
-    gfx::Bitmap& pixels = picture_->Bitmap->Pixels;
-    const std::int32_t lastEven = std::min(last, Length() - 1 - shift);
-    const std::int32_t lastOdd = std::min(last, Length() - 2 - shift);
-    if (rows_) {
-      for (std::int32_t a = 0; a <= lastEven; a += 2)
-        gfx::BitBlt(pixels, 0, a, fx_.Width, 1, frame_, 0, a + shift, gfx::Rop::SrcCopy);
-      for (std::int32_t a = 0; a <= lastOdd; a += 2)
-        gfx::BitBlt(pixels, 0, shift + a + 1, fx_.Width, 1, frame_, 0, a + 1, gfx::Rop::SrcCopy);
-      return;
-    }
-    // Columns: row by row, as single pixels, so that memory is walked along its rows.
-    for (std::int32_t y = 0; y < fx_.Height; ++y) {
-      gfx::Pixel* to = pixels.Row(y);
-      const gfx::Pixel* from = frame_.Row(y);
-      for (std::int32_t a = 0; a <= lastEven; a += 2) to[a] = from[a + shift];
-      for (std::int32_t a = 0; a <= lastOdd; a += 2) to[shift + a + 1] = from[a + 1];
-    }
-  }
-
   // Shows lines from..to - 1, or the whole picture the first time.
   void Show(std::int32_t from, std::int32_t to) {
     if (first_) {
@@ -108,6 +88,71 @@ class Composition {
   std::unique_ptr<CComPicture> picture_;
   const gfx::Bitmap& frame_;
   bool first_ = true;
+};
+
+// The two combs of Show left-right and up-down, drawn straight into the window's surface. The
+// picture the steps would be composed in starts as the start picture under the frame, which is
+// what the window shows there, and takes nothing but lines of the new frame; so it always
+// equals the window under the frame, and each step draws and presents only the lines it moves.
+class Combs {
+ public:
+  Combs(CTransitionEffects& fx, bool rows) : fx_(fx), rows_(rows), frame_(FramePixels(fx)) {
+    if (gfx::Bitmap* surface = fx.Surface()) {
+      surface_ = surface;
+      // The frame's pixels that the surface holds, in frame coordinates.
+      visible_ =
+          gfx::Rect{0, 0, fx.Width, fx.Height}.Intersected(surface->Bounds().Translated(-fx.Left, -fx.Top));
+    }
+  }
+
+  std::int32_t Length() const { return rows_ ? fx_.Height : fx_.Width; }
+
+  // Even lines 0, 2, .., last take the lines `shift` further on; odd lines shift + 1, shift + 3,
+  // .. take lines 1, 3, .. (as many of each as lie in the frame on both ends).
+  void Draw(std::int32_t shift, std::int32_t last) {
+    if (surface_ == nullptr || visible_.IsEmpty()) return;
+    const std::int32_t lastEven = std::min(last, Length() - 1 - shift);
+    const std::int32_t lastOdd = std::min(last, Length() - 2 - shift);
+    if (rows_) {
+      for (std::int32_t a = 0; a <= lastEven; a += 2) CopyRow(a, a + shift);
+      for (std::int32_t a = 0; a <= lastOdd; a += 2) CopyRow(shift + a + 1, a + 1);
+      return;
+    }
+    // Columns, row by row: up to the even comb's end the even columns take the columns
+    // `shift` further on, from the odd comb's start the odd ones take those `shift` before;
+    // the other columns keep what they show.
+    const std::int32_t evenEnd = lastEven + 1, oddStart = shift + 1, oddEnd = shift + 2 + lastOdd;
+    for (std::int32_t y = visible_.top; y < visible_.bottom; ++y) {
+      gfx::Pixel* to = surface_->Row(fx_.Top + y) + fx_.Left;
+      const gfx::Pixel* from = frame_.Row(y);
+      auto part = [&](std::int32_t a, std::int32_t b, bool evenMoves, bool oddMoves) {
+        a = std::max(a, visible_.left);
+        b = std::min(b, visible_.right);
+        if (a >= b) return;
+        gfx::InterleaveColumns(to + a, evenMoves ? from + a + shift : to + a,
+                               oddMoves ? from + a - shift : to + a, a, std::size_t(b - a));
+      };
+      part(0, std::min(evenEnd, oddStart), true, false);
+      part(oddStart, std::min(evenEnd, oddEnd), true, true);
+      part(std::max(evenEnd, oddStart), oddEnd, false, true);
+    }
+  }
+
+  // Presents lines from..to - 1.
+  void Show(std::int32_t from, std::int32_t to) {
+    if (from < to) fx_.Drawn(Lines(fx_, rows_, from, to - from));
+  }
+
+ private:
+  void CopyRow(std::int32_t to, std::int32_t from) {
+    gfx::BitBlt(*surface_, fx_.Left, fx_.Top + to, fx_.Width, 1, frame_, 0, from, gfx::Rop::SrcCopy);
+  }
+
+  CTransitionEffects& fx_;
+  bool rows_;
+  const gfx::Bitmap& frame_;
+  gfx::Bitmap* surface_ = nullptr;
+  gfx::Rect visible_;
 };
 
 constexpr std::int32_t kRollBand = 30;
@@ -196,14 +241,14 @@ void ShowCombs(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, 2);
   if (!HasFrame(fx)) return;
   const bool rows = args.a == Args::kRows;
-  Composition picture(fx, rows);
+  Combs picture(fx, rows);
   const std::int32_t length = picture.Length();
   const std::int32_t n = length / 2 + 1;
   for (std::int32_t i = 0; i <= n; i += std::max(1, args.b)) {
     // Step i: even line a (a = 0, 2, .., 2i) shows line a + shift, and line shift + a + 1
     // shows line a + 1.
     const std::int32_t shift = 2 * (n - i);
-    picture.CopyCombs(shift, 2 * i);
+    picture.Draw(shift, 2 * i);
     // The even comb reaches from the near edge to line 2i at most, the odd one from line
     // shift + 1 to past the far edge (its last line is 2n + 1).
     const std::int32_t evenEnd = std::min(2 * i, length - 1 - shift) + 1;

@@ -4,16 +4,20 @@
 // corners would leave a line of the new frame showing along the diagonal in their first step.
 //
 // Every step builds its region and RegionSteps (ShapeEffects.h) copies only what it adds;
-// Multi-Wipe builds the region of one grid cell and copies what it adds in every cell.
+// Multi-Wipe builds the region of one grid cell and copies what it adds in every cell
+// (GridSliver).
 
 #include "transitions/RegionWipes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "gfx/Region.h"
+#include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
 #include "transitions/ShapeEffects.h"
 #include "transitions/TransitionEffects.h"
@@ -139,8 +143,76 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 // a/t + b/v <= 1 - cw/t from the next one, strictly inside. Cell edges lie between pixel
 // centres, so the pixels agree too: the union of the hundred triangles is the one triangle
 // cut to its cell, repeated over the grid. A step therefore adds the same sliver to every
-// cell. The slivers are copied rectangle by rectangle: a hundred thin diagonals make a region
-// of some ten rectangles per pixel row, which costs more to unite than to copy piecewise.
+// cell: a thin diagonal, a span or two on each of its rows. The spans are copied straight into
+// the window's surface, and the step presents, per cell, the sliver's extent over groups of
+// rows: a few hundred rectangles where the exact shape would be ten thousand.
+class GridSliver {
+ public:
+  GridSliver(CTransitionEffects& fx, gfx::Point first, std::int32_t cw, std::int32_t ch)
+      : fx_(fx), first_(first), cw_(cw), ch_(ch) {
+    surface_ = fx.Surface();
+    if (surface_ != nullptr && fx.NewPicture != nullptr && fx.NewPicture->Bitmap)
+      visible_ = gfx::Rect{0, 0, fx.Width, fx.Height}
+                     .Intersected(surface_->Bounds().Translated(-fx.Left, -fx.Top))
+                     .Intersected(fx.NewPicture->Bitmap->Pixels.Bounds());
+  }
+
+  // Reveals `sliver` (a cell's own coordinates) in every cell of the grid.
+  void Reveal(const gfx::Region& sliver) {
+    if (visible_.IsEmpty() || sliver.IsEmpty()) return;
+    const gfx::Bitmap& frame = fx_.NewPicture->Bitmap->Pixels;
+    for (const gfx::Rect& r : sliver) {
+      for (std::int32_t k = 0; k < kCells; ++k) {
+        const std::int32_t top = std::max(visible_.top, r.top + first_.y + ch_ * k);
+        const std::int32_t bottom = std::min(visible_.bottom, r.bottom + first_.y + ch_ * k);
+        for (std::int32_t y = top; y < bottom; ++y) {
+          gfx::Pixel* to = surface_->Row(fx_.Top + y) + fx_.Left;
+          const gfx::Pixel* from = frame.Row(y);
+          for (std::int32_t i = 0; i < kCells; ++i) {
+            const std::int32_t left = std::max(visible_.left, r.left + first_.x + cw_ * i);
+            const std::int32_t right = std::min(visible_.right, r.right + first_.x + cw_ * i);
+            for (std::int32_t x = left; x < right; ++x) to[x] = from[x];
+          }
+        }
+      }
+    }
+    Present(sliver);
+  }
+
+ private:
+  static constexpr std::int32_t kCells = 10;
+  static constexpr std::int32_t kRowGroup = 16;
+
+  // The sliver's extent over each group of kRowGroup rows, repeated in every cell.
+  void Present(const gfx::Region& sliver) {
+    const gfx::Rect box = sliver.BoundingBox();
+    std::vector<gfx::Rect> groups(std::size_t((box.Height() + kRowGroup - 1) / kRowGroup));
+    for (const gfx::Rect& r : sliver) {
+      for (std::int32_t g = (r.top - box.top) / kRowGroup; g <= (r.bottom - 1 - box.top) / kRowGroup; ++g) {
+        const std::int32_t top = std::max(r.top, box.top + g * kRowGroup);
+        const std::int32_t bottom = std::min(r.bottom, box.top + (g + 1) * kRowGroup);
+        groups[std::size_t(g)] = groups[std::size_t(g)].United({r.left, top, r.right, bottom});
+      }
+    }
+    std::erase_if(groups, [](const gfx::Rect& g) { return g.IsEmpty(); });
+    std::vector<gfx::Rect> pieces;
+    pieces.reserve(groups.size() * kCells * kCells);
+    for (std::int32_t k = 0; k < kCells; ++k)
+      for (const gfx::Rect& g : groups)
+        for (std::int32_t i = 0; i < kCells; ++i) {
+          const gfx::Rect piece = g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(visible_);
+          if (!piece.IsEmpty()) pieces.push_back(piece);
+        }
+    fx_.Drawn(gfx::Region::FromRects(pieces));
+  }
+
+  CTransitionEffects& fx_;
+  gfx::Point first_;
+  std::int32_t cw_, ch_;
+  gfx::Bitmap* surface_ = nullptr;
+  gfx::Rect visible_;
+};
+
 void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, kStep);
   const std::int32_t w = fx.Width, h = fx.Height;
@@ -150,17 +222,13 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   // The cell of a triangle whose corner is at the origin, and the first grid point: x = cw i
   // for i = 0..9 from the left corners, 1..10 from the right ones; y likewise.
   const gfx::Region cell(gfx::Rect{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch});
-  const std::int32_t x0 = right ? cw : 0, y0 = bottom ? ch : 0;
+  GridSliver grid(fx, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
   gfx::Region shown;
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
     gfx::Region inCell = gfx::Region::Combine(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0), cell,
                                               gfx::RegionOp::And);
-    const gfx::Region added = Minus(inCell, shown);
+    grid.Reveal(Minus(inCell, shown));
     shown = std::move(inCell);
-    for (std::int32_t k = 0; k < 10; ++k)
-      for (std::int32_t i = 0; i < 10; ++i)
-        for (const gfx::Rect& r : added)
-          fx.RevealRect(r.left + x0 + cw * i, r.top + y0 + ch * k, r.Width(), r.Height());
     if (!fx.EndStep(1)) return;
   }
 }

@@ -1,15 +1,13 @@
-// The Stretch family. Every step scales the whole new frame into a rectangle of a picture of
-// the frame's size, in the halftone mode, and shows that picture. The picture starts as the
-// start picture under the frame, which is what the window shows there, and each rectangle
-// holds the one before it; so the only part of the picture that a step changes, and the only
-// part it shows, is its own rectangle.
+// The Stretch family. Every step scales the whole new frame, in the halftone mode, into a
+// rectangle that grows inside the frame. The rectangles hold each other, and the picture they
+// are drawn into starts as the start picture under the frame, which is what the window shows
+// there: so that picture would always equal the window under the frame, and each step scales
+// straight into the window's surface and presents its own rectangle alone.
 
 #include "transitions/StretchEffects.h"
 
 #include <cstdint>
-#include <memory>
 
-#include "gfx/BitBlt.h"
 #include "gfx/Rect.h"
 #include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
@@ -19,31 +17,28 @@ namespace {
 
 constexpr std::uint32_t kDelay = 2;
 
-// The picture the frame is stretched into, in HALFTONE mode for its life.
-class StretchPicture {
+// Scales the new frame onto rectangles of the window's surface, in the halftone mode for the
+// routine's run; the previous mode comes back on every way out.
+class Stretcher {
  public:
-  explicit StretchPicture(CTransitionEffects& fx)
-      : fx_(fx), picture_(fx.FramePicture()), oldMode_(picture_->DC->SetStretchBltMode(kHalftone)) {}
-  ~StretchPicture() { picture_->DC->SetStretchBltMode(oldMode_); }
-  StretchPicture(const StretchPicture&) = delete;
-  StretchPicture& operator=(const StretchPicture&) = delete;
+  explicit Stretcher(CTransitionEffects& fx) : fx_(fx), oldMode_(fx.SetStretchMode(kHalftone)) {}
+  ~Stretcher() { fx_.SetStretchMode(oldMode_); }
+  Stretcher(const Stretcher&) = delete;
+  Stretcher& operator=(const Stretcher&) = delete;
 
-  // Scales the whole new frame onto `target` (frame coordinates) and shows it.
+  // Scales the whole new frame onto `target` (frame coordinates); the step presents it.
   void StretchInto(const gfx::Rect& target) {
     if (target.IsEmpty()) return;
-    picture_->DC->StretchBlt(target.left, target.top, target.Width(), target.Height(), *fx_.NewPicture->DC, 0,
-                             0, fx_.Width, fx_.Height, gfx::Rop::SrcCopy);
-    fx_.ShowFramePicture(*picture_, target);
+    fx_.StretchToFrame(*fx_.NewPicture, {0, 0, fx_.Width, fx_.Height}, target);
   }
 
  private:
   CTransitionEffects& fx_;
-  std::unique_ptr<CComPicture> picture_;
   int oldMode_;
 };
 
 bool EmptyFrame(const CTransitionEffects& fx) {
-  return fx.Width <= 0 || fx.Height <= 0 || fx.NewPicture == nullptr || !fx.NewPicture->DC;
+  return fx.Width <= 0 || fx.Height <= 0 || fx.NewPicture == nullptr || !fx.NewPicture->Bitmap;
 }
 
 }  // namespace
@@ -54,12 +49,12 @@ void StretchFromEdge(CTransitionEffects& fx, const EffectArgs& args) {
   const bool widthGrows = args.a != 0, farEdge = args.b != 0;
   const std::int32_t step = args.c > 0 ? args.c : fx.Speed;
   const std::int32_t limit = widthGrows ? w : h;
-  StretchPicture picture(fx);
+  Stretcher stretcher(fx);
   for (std::int32_t e = 0; e < limit; e += step) {
     if (widthGrows) {
-      picture.StretchInto(gfx::Rect::FromSize(farEdge ? w - e : 0, 0, e, h));
+      stretcher.StretchInto(gfx::Rect::FromSize(farEdge ? w - e : 0, 0, e, h));
     } else {
-      picture.StretchInto(gfx::Rect::FromSize(0, farEdge ? h - e : 0, w, e));
+      stretcher.StretchInto(gfx::Rect::FromSize(0, farEdge ? h - e : 0, w, e));
     }
     if (!fx.EndStep(kDelay)) return;
   }
@@ -72,9 +67,9 @@ void StretchFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t limit = effects::CornerSteps(w, h);
-  StretchPicture picture(fx);
+  Stretcher stretcher(fx);
   for (std::int32_t t = 0;; t += fx.Speed) {
-    if (t < limit) picture.StretchInto(effects::CornerRect(w, h, t, args.a != 0, args.b != 0));
+    if (t < limit) stretcher.StretchInto(effects::CornerRect(w, h, t, args.a != 0, args.b != 0));
     if (!fx.EndStep(kDelay) || t >= limit) return;
   }
 }
@@ -82,9 +77,9 @@ void StretchFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
 void StretchFromCenter(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
-  StretchPicture picture(fx);
+  Stretcher stretcher(fx);
   for (std::int32_t t = 0; t < effects::CentredSteps(w, h); t += fx.Speed) {
-    picture.StretchInto(effects::CentredRect(w, h, t));
+    stretcher.StretchInto(effects::CentredRect(w, h, t));
     if (!fx.EndStep(kDelay)) return;
   }
 }

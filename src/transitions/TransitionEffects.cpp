@@ -236,6 +236,23 @@ void CTransitionEffects::ShowFramePicture(const CComPicture& picture, const gfx:
   CopyToScreen(Left + part.left, Top + part.top, part.Width(), part.Height(), &picture, part.left, part.top);
 }
 
+gfx::Bitmap* CTransitionEffects::Surface() { return PixelsOf(ScreenCopy); }
+
+void CTransitionEffects::Drawn(const gfx::Region& area) {
+  const gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  if (screen == nullptr || area.IsEmpty()) return;
+  gfx::Region moved = area;
+  moved.Offset(Left, Top);
+  const gfx::Rect place = gfx::Rect{0, 0, Width, Height}.Translated(Left, Top).Intersected(screen->Bounds());
+  Touched(gfx::Region::Combine(moved, gfx::Region(place), gfx::RegionOp::And));
+}
+
+void CTransitionEffects::Drawn(const gfx::Rect& area) {
+  const gfx::Bitmap* screen = PixelsOf(ScreenCopy);
+  if (screen == nullptr) return;
+  Touched(area.Intersected({0, 0, Width, Height}).Translated(Left, Top).Intersected(screen->Bounds()));
+}
+
 void CTransitionEffects::Pause(std::uint32_t delay) {
   Flush();
   Wait(delay);

@@ -78,6 +78,14 @@ class CTransitionEffects {
   void ShowFramePicture(const CComPicture& picture, const gfx::Rect& area);
   void ShowFramePicture(const CComPicture& picture) { ShowFramePicture(picture, {0, 0, Width, Height}); }
 
+  // For an effect that draws a step in place, line by line, where the window's content under
+  // the frame is what it would compose the step on: the window's surface (null when there is
+  // none; frame point (x, y) lies at (Left + x, Top + y), which may be outside it), and the
+  // report of a frame area (frame coordinates) it drew into, presented with the step.
+  gfx::Bitmap* Surface();
+  void Drawn(const gfx::Rect& area);
+  void Drawn(const gfx::Region& area);
+
   // Steps are paced from their start: a step of `delay` ms ends `delay` ms after the previous
   // step ended (or the effect began), whatever its drawing took. A step that drew longer
   // waits nothing, and the next one counts from then: a late run is not made up in a burst.

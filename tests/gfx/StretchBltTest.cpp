@@ -392,6 +392,82 @@ TEST(GfxHalftoneKernels, RowsFirstLoopsAgreeBitForBit) {
   }
 }
 
+// Whole pictures through the vector loops and through the portable ones, pixel for pixel:
+// each axis shrinking, growing or keeping its size, by whole and by odd ratios, on odd widths,
+// placed off the origin, under a clip, and large enough to be drawn by two threads.
+TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
+  namespace ht = gfx::halftone;
+  if (!ht::HasSimd()) GTEST_SKIP() << "no vector loops on this processor";
+  struct PortableLoops {
+    PortableLoops() { ht::UsePortableKernels(true); }
+    ~PortableLoops() { ht::UsePortableKernels(false); }
+  };
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {
+      {97, 61, 31, 17},        // both shrink by odd ratios
+      {120, 90, 40, 30},       // both by 3
+      {128, 64, 32, 16},       // both by 4
+      {33, 21, 101, 77},       // both grow
+      {64, 5, 64, 203},        // only the height grows: a strip smeared
+      {63, 203, 63, 7},        // only the height shrinks: a frame squeezed from an edge
+      {203, 65, 9, 65},        // only the width shrinks
+      {9, 64, 203, 64},        // only the width grows
+      {77, 51, 151, 13},       // one axis grows, the other shrinks
+      {1, 1, 17, 9},           // one pixel spread
+      {17, 9, 1, 1},           // everything into one pixel
+      {241, 137, 233, 131},    // a few percent smaller
+      {1999, 1501, 641, 479},  // two threads, shrinking
+      {641, 479, 1999, 1501},  // two threads, growing
+  };
+  const gfx::Region clip = gfx::Region::Combine(gfx::Region(Rect{0, 0, 3000, 3000}),
+                                                gfx::Region(Rect{40, 30, 90, 2000}), gfx::RegionOp::Diff);
+  for (const Case& c : cases) {
+    const Bitmap src = gfxtest::Pattern(c.sw + 6, c.sh + 4, std::uint32_t(c.sw * 7 + c.dh));
+    for (const Rect& from : {Rect::FromSize(0, 0, c.sw + 6, c.sh + 4), Rect::FromSize(3, 2, c.sw, c.sh)}) {
+      for (const gfx::Region* cut : {static_cast<const gfx::Region*>(nullptr), &clip}) {
+        const Rect to = Rect::FromSize(5, 3, c.dw, c.dh);
+        Bitmap vector = gfxtest::Pattern(c.dw + 9, c.dh + 7, 99);
+        Bitmap portable = vector.Clone();
+        gfx::StretchBlt(vector, to, src, from, cut);
+        {
+          PortableLoops loops;
+          gfx::StretchBlt(portable, to, src, from, cut);
+        }
+        int differing = 0;
+        for (int y = 0; y < vector.Height(); ++y)
+          for (int x = 0; x < vector.Width(); ++x)
+            differing += vector.GetPixel(x, y) != portable.GetPixel(x, y);
+        EXPECT_EQ(differing, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " from ("
+                                << from.left << ", " << from.top << ")" << (cut != nullptr ? " clipped" : "");
+      }
+    }
+  }
+}
+
+TEST(GfxHalftoneKernels, LanesToPixelsDividesLikeTheColumnPass) {
+  namespace ht = gfx::halftone;
+  std::mt19937 rng(16);
+  for (std::uint32_t divisor : {1u, 2u, 32u, 128u, 256u, 3u}) {
+    for (std::size_t count :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{9}, std::size_t{40}}) {
+      std::vector<std::int16_t> lanes(count * 4);
+      // Lanes as the row passes leave them: 0 .. 255 times the divisor, inside int16.
+      for (auto& lane : lanes) lane = std::int16_t(rng() % (std::min(255 * divisor, 32767u) + 1));
+      const ht::Divider divide(divisor);
+      const std::int16_t* rows[] = {lanes.data()};
+      const std::uint16_t one = 1;
+      std::vector<Pixel> expected(count), portable(count), vector(count);
+      ht::ComposeRowPortable(rows, &one, 1, count, divide, expected.data());
+      ht::LanesToPixelsPortable(lanes.data(), count, divide, portable.data());
+      ht::LanesToPixelsSimd(lanes.data(), count, divide, vector.data());
+      EXPECT_EQ(portable, expected) << divisor << " " << count;
+      EXPECT_EQ(vector, expected) << divisor << " " << count;
+    }
+  }
+}
+
 TEST(GfxHalftoneKernels, DividerRoundsLikeIntegerDivision) {
   for (std::uint32_t d : {1u, 2u, 3u, 7u, 9u, 64u, 100u, 4095u, 8192u, 8191u, 262143u, 1u << 22}) {
     const gfx::halftone::Divider divide(d);

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gfx/Interleave.h"
+
+namespace {
+
+// Every start parity and length around the four-pixel blocks, from two rows and in place.
+TEST(GfxInterleave, EachColumnTakesTheRowOfItsParity) {
+  std::vector<gfx::Pixel> even(40), odd(40);
+  for (std::size_t i = 0; i < 40; ++i) {
+    even[i] = 0x00010000u + std::uint32_t(i);
+    odd[i] = 0x00020000u + std::uint32_t(i);
+  }
+  for (std::ptrdiff_t column : {0, 1, 6, 7}) {
+    for (std::size_t count = 0; count <= 13; ++count) {
+      std::vector<gfx::Pixel> to(40, 0x00FFFFFFu), keep(40);
+      for (std::size_t i = 0; i < 40; ++i) keep[i] = 0x00030000u + std::uint32_t(i);
+      gfx::InterleaveColumns(to.data() + 2, even.data() + 2, odd.data() + 2, column, count);
+      gfx::InterleaveColumns(keep.data() + 2, even.data() + 2, keep.data() + 2, column, count);
+      for (std::size_t i = 0; i < 40; ++i) {
+        const bool inside = i >= 2 && i < 2 + count;
+        const bool evenColumn = (column + std::ptrdiff_t(i) - 2) % 2 == 0;
+        const gfx::Pixel expected = !inside ? 0x00FFFFFFu : evenColumn ? even[i] : odd[i];
+        ASSERT_EQ(to[i], expected) << column << " " << count << " " << i;
+        const gfx::Pixel kept = inside && evenColumn ? even[i] : 0x00030000u + std::uint32_t(i);
+        ASSERT_EQ(keep[i], kept) << "in place: " << column << " " << count << " " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
