@@ -1,5 +1,6 @@
 #include "platform/qt/QtMedia.h"
 
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/qt/QtWindowSystem.h"
 
@@ -127,6 +129,48 @@ bool ReachesReady(const char* factory) {
   return ready;
 }
 
+// Loads what a show's files need, so that the first open does not pay for it: the
+// demuxers and decoders of the formats we play, the converters and the sinks.
+void Preload() {
+  for (const char* plugin :
+       {"coreelements", "playback",       "typefindfunctions", "isomp4",       "avi",
+        "asf",          "mpegpsdemux",    "wavparse",          "ogg",          "vorbis",
+        "mpg123",       "audioparsers",   "videoparsersbad",   "libav",        "jpeg",
+        "midi",         "fluidsynthmidi", "videoconvertscale", "audioconvert", "audioresample",
+        "volume",       "videofilter",    "ximagesink",        "xvimagesink"}) {
+    if (GstPlugin* loaded = gst_plugin_load_by_name(plugin)) gst_object_unref(loaded);
+  }
+  for (const char* factory : {"playbin", "uridecodebin", "decodebin", "typefind", "qtdemux", "avdec_h264",
+                              "videoconvert", "videoscale", "audioconvert", "audioresample", "ximagesink"}) {
+    if (GstElement* element = gst_element_factory_make(factory, nullptr)) {
+      gst_object_ref_sink(element);
+      gst_object_unref(element);
+    }
+  }
+  // The converters compile their pixel and sample routines on first use.
+  for (const char* description :
+       {"videotestsrc num-buffers=2 ! video/x-raw,format=I420,width=64,height=48 ! videoconvert ! videoscale "
+        "! "
+        "video/x-raw,format=BGRx,width=32,height=24 ! fakesink",
+        "audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE,rate=48000 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,rate=44100 ! fakesink"}) {
+    GstElement* pipeline = gst_parse_launch(description, nullptr);
+    if (pipeline == nullptr) continue;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (GstMessage* end = gst_bus_timed_pop_filtered(bus, 2 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+      gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }
+  // Finding a file's type asks every type finder, and each loads its plugin on first use.
+  std::vector<guint8> nothing(4096, 0);
+  if (GstCaps* caps = gst_type_find_helper_for_data(nullptr, nothing.data(), nothing.size(), nullptr))
+    gst_caps_unref(caps);
+}
+
 // What GStreamer's threads, the worker and the GUI thread share about one pipeline.
 struct Shared {
   std::atomic<bool> ended{false};   // end of stream, an error or a hang
@@ -185,6 +229,7 @@ struct MediaContext {
   std::shared_ptr<Outcome<bool>> initialized = std::make_shared<Outcome<bool>>();
   std::shared_ptr<Outcome<bool>> xvideo = std::make_shared<Outcome<bool>>();
   std::shared_ptr<Outcome<std::string>> audio = std::make_shared<Outcome<std::string>>();
+  std::shared_ptr<Outcome<bool>> warm = std::make_shared<Outcome<bool>>();
   std::string audioSink;  // once decided
   std::optional<bool> useXVideo;
   // An unmapped window that sinks draw into while they have no window of ours: left to
@@ -201,7 +246,7 @@ struct MediaContext {
       placeholder = std::make_unique<QWindow>();
       placeholder->create();
     }
-    std::thread([init = initialized, xv = xvideo, audio = audio, x11 = onX11] {
+    std::thread([init = initialized, xv = xvideo, audio = audio, warm = warm, x11 = onX11] {
       gst_init(nullptr, nullptr);
       init->Set(true);
       // A server that accepts and never answers hangs the sink that connects to it.
@@ -212,6 +257,8 @@ struct MediaContext {
         audio->Set(kSilentSink);
       }).detach();
       xv->Set(x11 && ReachesReady("xvimagesink"));
+      Preload();
+      warm->Set(true);
     }).detach();
   }
 
@@ -585,6 +632,11 @@ QtMediaSystem::QtMediaSystem(QtWindowSystem& windows, QtMediaOptions options)
 QtMediaSystem::~QtMediaSystem() = default;
 
 void QtMediaSystem::WarmUp() { impl_->context->WarmUp(); }
+
+bool QtMediaSystem::WaitWarm(int limitMs) {
+  WarmUp();
+  return impl_->context->warm->WaitUntil(NowMs() + limitMs).value_or(false);
+}
 
 std::unique_ptr<MediaDevice> QtMediaSystem::Open(const std::string& fileName, bool) {
   MediaContext& context = *impl_->context;
