@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "e2e/XServer.h"
+#include "platform/Services.h"
+#include "platform/posix/Posix.h"
+#include "project/SaverSettings.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,6 +121,19 @@ class MusicE2E : public ::testing::Test {
     return false;
   }
 
+  // The user's choices, written where the show reads them.
+  void SaveUserSettings(CSaverSettings settings) {
+    const platform::Services previous = platform::Current();
+    auto store = platform::posix::CreateFileSettingsStore(dir_.File("config"));
+    platform::Services only;
+    only.settings = store.get();
+    platform::Install(only);
+    settings.SetKey(kId);
+    const int result = settings.Save();
+    platform::Install(previous);
+    ASSERT_EQ(result, 0);
+  }
+
   std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
   bool Logged(const std::string& line) const {
     const auto log = Log();
@@ -184,6 +200,28 @@ TEST_F(MusicE2E, APictureWithABoundSoundStaysUntilTheSoundEnds) {
   const auto quay = Clock::now();
   ASSERT_TRUE(zt::WaitFor([&] { return Logged("Media name = pier.png"); }, 30s));
   EXPECT_LT(Clock::now() - quay, 2500ms);
+  EXPECT_EQ(show->Stop(10s), 0);
+}
+
+// The user's mute keeps the project's music from even being written out.
+TEST_F(MusicE2E, MutedMusicIsNeitherWrittenNorPlayed) {
+  pack::Project project = NewProject(1);
+  AddPicture(project, "calm.png");
+  AddSound(project, "first.ogg", 1, 330, 2);
+  pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
+  CSaverSettings muted;
+  muted.MusicOn = 0;
+  SaveUserSettings(muted);
+
+  auto show = Start();
+  // The music starts before the first medium shows; by the second showing it would be there.
+  ASSERT_TRUE(zt::WaitFor(
+      [&] {
+        const auto log = Log();
+        return std::count(log.begin(), log.end(), "Media name = calm.png") >= 2;
+      },
+      30s));
+  EXPECT_FALSE(zt::Exists(ProjectFile("first.ogg")));
   EXPECT_EQ(show->Stop(10s), 0);
 }
 
