@@ -62,6 +62,7 @@ Tfmain::Tfmain(CScreensaverApp& app, PicturePlayerFactory createPlayer)
   IsMainForm = true;
   UserSettings->MainWindow = Handle();
   timer1 = Windows().CreateTimer([this] { timer1Timer(); });
+  timer2 = Windows().CreateTimer([this] { timer2Timer(); });
   timer3 = Windows().CreateTimer([this] { timer3Timer(); });
   watch_close_event_timer = Windows().CreateTimer([this] { watch_close_event_timerTimer(); });
   watch_close_event_timer->SetInterval(kArmingDelayMs);
@@ -84,7 +85,16 @@ void Tfmain::FormCreate() {
   Media.Attach(Database, Container);
   CurrentMedium.SetUserSettings(UserSettings);
   CurrentMedium.Open(Database, Container);
-  // The music table and the two sound players are set up here once background music plays.
+  try {
+    MusicTable.LoadMusic(Database, Container);
+  } catch (const std::exception& error) {
+    ZLOG("%s", error.what());
+  }
+  MusicPlayer = std::make_unique<CSoundPlayer>();
+  MusicPlayer->SetNotify(platform::MSG_MUSIC_DONE, Handle());
+  StartBackgroundMusic(false);
+  SoundPlayer = std::make_unique<CSoundPlayer>();
+  SoundPlayer->SetNotify(platform::MSG_SOUND_DONE, Handle());
 
   PlaceWindow(StartMode);
   // The system's cursor message comes only once the mouse moves; a full-screen run hides the
@@ -161,6 +171,7 @@ void Tfmain::ShowMedia() {
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
   // A video on screen is stopped here once videos play.
 
+  Showing = false;
   ZLOG("Media Count = %d", CurrentMedium.GetCount());
   ZLOG("Media name = %s", CurrentMedium.filename.c_str());
   const int type = CurrentMedium.mediatype;
@@ -180,11 +191,20 @@ void Tfmain::ShowMedia() {
       break;
   }
 
+  Showing = true;
+
   const bool changed = PrevMediaType != type;
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->Window().SetVisible(!changed);
   PrevMediaType = type;
   CurrentName = CurrentMedium.filename;
-  // The medium's music switch and its bound sound come in here with background music.
+  if (MusicPlayer) {
+    if (CurrentMedium.EnabledMusic) {
+      MusicPlayer->ResumeSound();
+    } else {
+      MusicPlayer->PauseSound();
+    }
+  }
+  PlayBoundSound();
 
   if (shown) {
     SkippedInARow = 0;
@@ -222,14 +242,82 @@ std::optional<std::intptr_t> Tfmain::FormProcedure(const platform::Message& mess
     case platform::MSG_MEDIUM_DONE:
       OnMediumDone();
       return 0;
+    case platform::MSG_MUSIC_DONE:
+      OnMusicDone();
+      return 0;
+    case platform::MSG_MUSIC_PAUSE:
+      if (MusicPlayer) MusicPlayer->PauseSound();
+      return 0;
+    case platform::MSG_MUSIC_RESUME:
+      if (MusicPlayer) MusicPlayer->ResumeSound();
+      return 0;
+    case platform::MSG_SOUND_DONE:
+      OnSoundDone();
+      return 0;
     default:
       return std::nullopt;
   }
 }
 
+// The sound bound to the medium holds it on screen until the sound has ended too.
+void Tfmain::PlayBoundSound() {
+  SoundPlaying = false;
+  if (CurrentMedium.bindsound.empty() || !SoundPlayer) return;
+  try {
+    const std::string file =
+        MusicTable.FindSoundFile(ProjectSettings->ProgramPath, CurrentMedium.bindsound,
+                                 ProjectSettings->bincludepicturefile, ProjectSettings->lookcurrentpath);
+    if (!file.empty()) SoundPlaying = SoundPlayer->PlayFile(file);
+  } catch (const std::exception& error) {
+    // A message box could hide under the full-screen show and hold it; the log keeps it.
+    ZLOG("%s", error.what());
+  }
+}
+
 void Tfmain::OnMediumDone() {
+  Showing = false;
+  if (SoundPlaying) return;
   ZLOG("Show Next media file");
   ScheduleNext();
+}
+
+void Tfmain::OnSoundDone() {
+  SoundPlaying = false;
+  if (!Showing) ScheduleNext();
+}
+
+void Tfmain::StartBackgroundMusic(bool playNow) {
+  if (UserSettings->MusicOn == 0 || !MusicPlayer) return;
+  try {
+    const std::string file = MusicTable.NextMusicFile(
+        ProjectSettings->ProgramPath, ProjectSettings->brandomplay, ProjectSettings->brepeat,
+        ProjectSettings->bincludemusicfile, ProjectSettings->lookcurrentpath);
+    if (file.empty()) return;
+    if (MusicPlayer->PlayFile(file) && !playNow) MusicPlayer->PauseSound();
+  } catch (const std::exception& error) {
+    ZLOG("%s", error.what());
+  }
+}
+
+void Tfmain::OnMusicDone() {
+  if (!MusicPlayer) return;
+  MusicPlayer->StopSound();
+  const int seconds = ProjectSettings->playinterval;
+  if (seconds <= 0) {
+    StartBackgroundMusic(true);
+    return;
+  }
+  if (MusicArmed) return;
+  timer2->SetInterval(ClampedInterval(static_cast<std::uint32_t>(seconds), 1000u));
+  timer2->SetEnabled(true);
+  MusicArmed = true;
+}
+
+void Tfmain::timer2Timer() {
+  if (Busy) return;
+  timer2->SetEnabled(false);
+  MusicArmed = false;
+  StartBackgroundMusic(true);
 }
 
 void Tfmain::ScheduleNext() {
@@ -300,8 +388,11 @@ bool Tfmain::FormCloseQuery() {
 
 void Tfmain::FormClose() {
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
-  // The video players, the sound players and their temporary files are let go here once
-  // they exist.
+  // The video players and their temporary files are let go here once they exist.
+  SoundPlayer.reset();
+  MusicPlayer.reset();
+  timer2->SetEnabled(false);
+  MusicArmed = false;
   platform::Current().system->SetScreenSaverRunning(false);
   if (StartMode != smPreview) timer3->SetEnabled(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The one window of a show: it walks through the project's media, hands each picture to the
 // picture player, waits the show interval after the player reports the end and moves on. It
-// also places itself for the start mode and carries the input watcher that ends the run.
+// also plays the background music and the sound bound to a medium, places itself for the
+// start mode and carries the input watcher that ends the run.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,8 @@
 #include "project/Media.h"
 #include "project/MediaSetting.h"
 #include "show/Form.h"
+#include "show/SoundPlayer.h"
+#include "show/SoundTable.h"
 
 class Tfmain;
 
@@ -54,6 +57,9 @@ class Tfmain : public TForm {
   void ShowMedia();
   void ScheduleNext();
   void OnMediumDone();
+  void OnSoundDone();
+  void StartBackgroundMusic(bool playNow);
+  void OnMusicDone();
   void Settings1Click();
   void Exit1Click();
 
@@ -62,6 +68,13 @@ class Tfmain : public TForm {
   int GetPrevMediaType() const { return PrevMediaType; }
   const std::string& GetCurrentName() const { return CurrentName; }
   CPicturePlayer* GetImagePlayer() const { return ImagePlayer.get(); }
+  bool IsShowing() const { return Showing; }
+  bool IsSoundPlaying() const { return SoundPlaying; }
+  bool IsMusicArmed() const { return MusicArmed; }
+  const CSoundTable& GetMusicTable() const { return MusicTable; }
+  // Null once the form has closed.
+  CSoundPlayer* GetMusicPlayer() const { return MusicPlayer.get(); }
+  CSoundPlayer* GetSoundPlayer() const { return SoundPlayer.get(); }
 
  protected:
   std::optional<std::intptr_t> FormProcedure(const platform::Message& message) override;
@@ -78,6 +91,8 @@ class Tfmain : public TForm {
   bool PlayVideo();
   void SkipMedium();
   void timer1Timer();
+  void timer2Timer();
+  void PlayBoundSound();
   void timer3Timer();
   void watch_close_event_timerTimer();
 
@@ -94,7 +109,12 @@ class Tfmain : public TForm {
   CMediaSetting CurrentMedium;
   std::unique_ptr<CPicturePlayer> ImagePlayer;
 
+  CSoundTable MusicTable;
+  std::unique_ptr<CSoundPlayer> MusicPlayer;
+  std::unique_ptr<CSoundPlayer> SoundPlayer;
+
   std::unique_ptr<platform::Timer> timer1;
+  std::unique_ptr<platform::Timer> timer2;
   std::unique_ptr<platform::Timer> timer3;
   std::unique_ptr<platform::Timer> watch_close_event_timer;
   // A preview ends with the window it plays in, as a child window does.
@@ -103,7 +123,10 @@ class Tfmain : public TForm {
 
   int PrevMediaType = -1;
   std::string CurrentName;
+  bool Showing = false;
+  bool SoundPlaying = false;
   bool NextArmed = false;
+  bool MusicArmed = false;
   bool Busy = false;
   // A step to the next medium that came due while busy, with no show interval to wait for.
   bool NextPending = false;

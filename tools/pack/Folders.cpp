@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "Pack.h"
 #include "Schema.h"
@@ -35,12 +36,12 @@ bool HasExtension(const fs::path& path, const std::vector<std::string>& extensio
 std::vector<fs::path> ListFiles(const std::string& dir, const std::vector<std::string>& extensions,
                                 const char* what) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw PackError(std::string(what) + " folder \"" + dir + "\" does not exist");
+  if (!fs::is_directory(dir, ec))
+    throw PackError(std::string(what) + " folder \"" + dir + "\" does not exist");
   std::vector<fs::path> files;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeEc;
-    if (it->is_regular_file(typeEc) && HasExtension(it->path(), extensions))
-      files.push_back(it->path());
+    if (it->is_regular_file(typeEc) && HasExtension(it->path(), extensions)) files.push_back(it->path());
   }
   if (ec) throw PackError("cannot list \"" + dir + "\": " + ec.message());
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -49,23 +50,87 @@ std::vector<fs::path> ListFiles(const std::string& dir, const std::vector<std::s
   });
   for (std::size_t i = 1; i < files.size(); ++i) {
     if (Lower(files[i - 1].filename().string()) == Lower(files[i].filename().string()))
-      throw PackError("\"" + files[i - 1].filename().string() + "\" and \"" +
-                      files[i].filename().string() + "\" differ only in letter case");
+      throw PackError("\"" + files[i - 1].filename().string() + "\" and \"" + files[i].filename().string() +
+                      "\" differ only in letter case");
   }
   return files;
 }
 
+// SQL's LIKE as the runtime's database applies it: '%' any run, '_' any one character, ASCII
+// letters without case. Both texts are lower case here.
+bool Like(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '%') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip)
+      if (Like(pattern.substr(1), text.substr(skip))) return true;
+    return false;
+  }
+  if (text.empty()) return false;
+  if (pattern[0] != '_' && pattern[0] != text[0]) return false;
+  return Like(pattern.substr(1), text.substr(1));
+}
+
+std::string Stem(const fs::path& path) { return Lower(path.stem().string()); }
+
+struct BoundSound {
+  fs::path path;
+  std::size_t medium;  // index into the media list
+};
+
+// Pairs each sound with the medium of the same name without extension.
+std::vector<BoundSound> BindSounds(const std::vector<fs::path>& sounds, const std::vector<fs::path>& media) {
+  std::vector<BoundSound> bound;
+  for (const fs::path& sound : sounds) {
+    auto it =
+        std::find_if(media.begin(), media.end(), [&](const fs::path& m) { return Stem(m) == Stem(sound); });
+    if (it == media.end())
+      throw PackError("sound \"" + sound.filename().string() + "\" is named like no picture or video");
+    for (const BoundSound& other : bound)
+      if (other.medium == static_cast<std::size_t>(it - media.begin()))
+        throw PackError("\"" + other.path.filename().string() + "\" and \"" + sound.filename().string() +
+                        "\" are both named like \"" + it->filename().string() + "\"");
+    bound.push_back({sound, static_cast<std::size_t>(it - media.begin())});
+  }
+  // The runtime finds a medium's sound as the first row whose name contains the sound's name;
+  // shorter names first keep a name from being found inside a longer one.
+  std::stable_sort(bound.begin(), bound.end(), [](const BoundSound& a, const BoundSound& b) {
+    return a.path.filename().string().size() < b.path.filename().string().size();
+  });
+  return bound;
+}
+
+// Each bound sound must be the first `music` row the runtime's search finds for it, and a
+// track must not share its file name (both are written to one folder under their names).
+void CheckSoundLookups(const std::vector<Row>& music, std::size_t soundRows) {
+  auto nameOf = [](const Row& row) { return Lower(std::get<std::string>(row[0].second)); };
+  for (std::size_t i = 0; i < soundRows; ++i) {
+    const std::string key = nameOf(music[i]);
+    for (std::size_t j = soundRows; j < music.size(); ++j)
+      if (nameOf(music[j]) == key)
+        throw PackError("\"" + key + "\" is both a sound and a music track; rename one");
+    for (std::size_t j = 0; j < i; ++j)
+      if (Like("%" + key + "%", nameOf(music[j])))
+        throw PackError("the runtime would play \"" + nameOf(music[j]) + "\" for the sound \"" + key +
+                        "\"; rename one of them");
+  }
+}
+
 }  // namespace
 
+const std::vector<std::string>& VideoExtensions() {
+  static const std::vector<std::string> list = {"avi", "mpg", "mpeg", "mp4",  "m4v",
+                                                "mov", "wmv", "mkv",  "webm", "ogv"};
+  return list;
+}
+
 const std::vector<std::string>& PictureExtensions() {
-  static const std::vector<std::string> list = {"jpg", "jpeg", "png", "bmp", "gif", "tif",
-                                                "tiff", "tga", "pcx", "psd", "ppm", "pgm",
-                                                "pbm", "sgi", "rgb"};
+  static const std::vector<std::string> list = {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff", "tga",
+                                                "pcx", "psd",  "ppm", "pgm", "pbm", "sgi", "rgb"};
   return list;
 }
 
 const std::vector<std::string>& MusicExtensions() {
-  static const std::vector<std::string> list = {"mp3", "wav", "ogg", "oga", "mid", "midi",
+  static const std::vector<std::string> list = {"mp3", "wav", "ogg",  "oga", "mid", "midi",
                                                 "rmi", "wma", "flac", "m4a", "aac", "opus"};
   return list;
 }
@@ -80,8 +145,8 @@ std::string NormalizeEffectList(const std::string& text) {
     start = end + 1;
     if (entry.empty()) continue;
     const bool digits = entry.size() <= 3 && std::all_of(entry.begin(), entry.end(), [](char c) {
-      return std::isdigit(static_cast<unsigned char>(c));
-    });
+                          return std::isdigit(static_cast<unsigned char>(c));
+                        });
     if (!digits || std::stoi(entry) > 160)
       throw PackError("effect list \"" + text + "\": \"" + entry + "\" is not an effect index 0..160");
     list += std::to_string(std::stoi(entry)) + ";";
@@ -93,14 +158,17 @@ std::string NormalizeEffectList(const std::string& text) {
 Project FromFolders(const FolderOptions& options) {
   if (options.background > 0xFFFFFF)
     throw PackError("background colour must be 0x00BBGGRR, at most 0xFFFFFF");
-  const std::string effects =
-      options.effects.empty() ? AllEffects() : NormalizeEffectList(options.effects);
+  const std::string effects = options.effects.empty() ? AllEffects() : NormalizeEffectList(options.effects);
 
-  const auto pictures = ListFiles(options.picturesDir, PictureExtensions(), "pictures");
-  if (pictures.empty())
-    throw PackError("no pictures in \"" + options.picturesDir + "\"");
+  std::vector<std::string> shown = PictureExtensions();
+  shown.insert(shown.end(), VideoExtensions().begin(), VideoExtensions().end());
+  const auto pictures = ListFiles(options.picturesDir, shown, "pictures");
+  if (pictures.empty()) throw PackError("no pictures or videos in \"" + options.picturesDir + "\"");
   std::vector<fs::path> tracks;
   if (!options.musicDir.empty()) tracks = ListFiles(options.musicDir, MusicExtensions(), "music");
+  std::vector<BoundSound> sounds;
+  if (!options.soundsDir.empty())
+    sounds = BindSounds(ListFiles(options.soundsDir, MusicExtensions(), "sounds"), pictures);
 
   Project project;
   project.project = {{"projectname", options.projectName},
@@ -112,27 +180,34 @@ Project FromFolders(const FolderOptions& options) {
     const std::string name = path.filename().string();
     const int blob = project.AddFile(path.string());
     media.push_back({{"name", name}, {"media", std::int64_t{blob}}});
-    Row row = {{"filename", name},
-               {"mediatype", std::int64_t{0}},
-               {"effect", effects},
-               {"RandomInEffect", std::int64_t{options.randomEffects ? 1 : 0}},
-               {"bgsolid", std::int64_t{1}},
-               {"solidcolor", std::int64_t{options.background}}};
+    const bool video = HasExtension(path, VideoExtensions());
+    Row row = {{"filename", name},           {"mediatype", std::int64_t{video ? 2 : 0}},
+               {"effect", effects},          {"RandomInEffect", std::int64_t{options.randomEffects ? 1 : 0}},
+               {"bgsolid", std::int64_t{1}}, {"solidcolor", std::int64_t{options.background}}};
     if (options.titleFromFileName) {
       row.emplace_back("UsePictureTitle", std::int64_t{1});
       row.emplace_back("title", path.stem().string());
     }
     setting.push_back(std::move(row));
   }
-  if (!tracks.empty()) {
-    auto& music = project.tables["music"];
-    for (const fs::path& path : tracks) {
-      const int blob = project.AddFile(path.string());
-      music.push_back({{"name", path.filename().string()},
-                       {"type", std::int64_t{1}},
-                       {"music", std::int64_t{blob}}});
-    }
+  if (tracks.empty() && sounds.empty()) return project;
+
+  // Sound rows first, so that a track's name cannot be found for a sound; the playlist still
+  // addresses its n-th row as id n + 1, as the ids run 1, 2, 3 ...
+  std::vector<Row> music(sounds.size());
+  for (const fs::path& path : tracks) {
+    const int blob = project.AddFile(path.string());
+    music.push_back(
+        {{"name", path.filename().string()}, {"type", std::int64_t{1}}, {"music", std::int64_t{blob}}});
   }
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const std::string name = sounds[i].path.filename().string();
+    const int blob = project.AddFile(sounds[i].path.string());
+    music[i] = {{"name", name}, {"type", std::int64_t{0}}, {"music", std::int64_t{blob}}};
+    setting[sounds[i].medium].emplace_back("bindsound", name);
+  }
+  CheckSoundLookups(music, sounds.size());
+  project.tables["music"] = std::move(music);
   return project;
 }
 

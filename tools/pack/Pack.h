@@ -62,10 +62,14 @@ std::vector<std::uint8_t> BuildContainer(const Project& project, std::uint64_t r
 void WriteScreenSaver(const std::string& runtimePath, const Project& project,
                       const std::string& outPath);
 
-// The common case: a folder of pictures, optionally a folder of music.
+// The common case: a folder of pictures and videos, optionally a folder of music and one of
+// sounds bound to single media.
 struct FolderOptions {
-  std::string picturesDir;                // required
+  std::string picturesDir;                // required: pictures and videos, shown in name order
   std::string musicDir;                   // empty: no music
+  // Empty: none. A sound named like a medium (the names without extension, ASCII case
+  // ignored) plays while that medium is shown, which stays until the sound has ended.
+  std::string soundsDir;
   std::string projectName = "Zemra show";
   int showInterval = 5;                   // seconds
   std::string effects;                    // effect index list such as "0;5;12;"; empty: all 161
@@ -74,13 +78,18 @@ struct FolderOptions {
   bool titleFromFileName = false;         // title caption = file name without extension
 };
 
-// Picture extensions FromFolders takes (lower case, without the dot), and music extensions.
+// Picture, video and music extensions FromFolders takes (lower case, without the dot); sounds
+// take the music extensions.
 const std::vector<std::string>& PictureExtensions();
+const std::vector<std::string>& VideoExtensions();
 const std::vector<std::string>& MusicExtensions();
 
-// One `media` and one `setting` row per picture, in name order (ignoring ASCII case), one
-// `music` playlist row per track, pictures' blobs first, then the music's. Throws PackError when
-// the pictures folder holds no picture, two names differ only in case, or the effect list is bad.
+// One `media` and one `setting` row per picture or video, in name order (ignoring ASCII case);
+// one `music` row per bound sound (type 0, shortest names first) and then one playlist row per
+// track (type 1); media blobs first, then the music's, then the sounds'. Throws PackError when
+// the folder holds no picture or video, two names differ only in case, the effect list is bad,
+// a sound is named like no medium or like a track, or the runtime's search by name would find
+// another sound for a medium than its own.
 Project FromFolders(const FolderOptions& options);
 
 // Checks an effect list ("0; 5;12" and the like) and returns it in stored form ("0;5;12;").

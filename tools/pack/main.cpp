@@ -18,16 +18,22 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHelp = R"(Usage:
   zemra-pack --project FILE -o OUT [--runtime PATH]
-  zemra-pack --pictures DIR [--music DIR] [--name TEXT] [--interval SECONDS]
+  zemra-pack --pictures DIR [--music DIR] [--sounds DIR] [--name TEXT] [--interval SECONDS]
              [--effects "0;5;"] [--random] [--titles] [--background 0xBBGGRR]
              [--id {GUID}] -o OUT [--runtime PATH]
 
 Makes a screen saver: a copy of the runtime with the project appended, executable.
 
   --project FILE      a project file (format below)
-  --pictures DIR      every picture of DIR, in name order (jpg jpeg png bmp gif tif tiff tga
-                      pcx psd ppm pgm pbm sgi rgb)
-  --music DIR         every track of DIR as background music (mp3 wav ogg mid midi wma ...)
+  --pictures DIR      every picture and video of DIR, in name order (pictures: jpg jpeg png
+                      bmp gif tif tiff tga pcx psd ppm pgm pbm sgi rgb; videos: avi mpg mpeg
+                      mp4 m4v mov wmv mkv webm ogv)
+  --media DIR         the same as --pictures
+  --music DIR         every track of DIR as background music, in name order (mp3 wav ogg
+                      mid midi wma ...)
+  --sounds DIR        sounds bound to single media: a sound named like a picture or video
+                      (without extensions, letter case ignored) plays while it is shown, and
+                      the show moves on only once the sound has ended
   --name TEXT         project name (default "Zemra show")
   --interval SECONDS  seconds each picture stays (default 5)
   --effects LIST      transition effects, indices 0..160 separated by ';' (default: all)
@@ -64,7 +70,7 @@ Project file format (INI-like; '#' starts a comment line):
 )";
 
 struct Options {
-  std::optional<std::string> project, pictures, music, name, effects, background, id, output,
+  std::optional<std::string> project, pictures, media, music, sounds, name, effects, background, id, output,
       runtime, interval;
   bool random = false;
   bool titles = false;
@@ -78,15 +84,27 @@ struct Options {
 Options ParseArguments(int argc, char** argv) {
   Options o;
   const std::vector<std::pair<std::string, std::optional<std::string>*>> valued = {
-      {"--project", &o.project},     {"--pictures", &o.pictures}, {"--music", &o.music},
-      {"--name", &o.name},           {"--interval", &o.interval}, {"--effects", &o.effects},
-      {"--background", &o.background}, {"--id", &o.id},         {"--output", &o.output},
-      {"-o", &o.output},             {"--runtime", &o.runtime}};
+      {"--project", &o.project},       {"--pictures", &o.pictures},
+      {"--media", &o.media},           {"--music", &o.music},
+      {"--sounds", &o.sounds},         {"--name", &o.name},
+      {"--interval", &o.interval},     {"--effects", &o.effects},
+      {"--background", &o.background}, {"--id", &o.id},
+      {"--output", &o.output},         {"-o", &o.output},
+      {"--runtime", &o.runtime}};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") { o.help = true; continue; }
-    if (arg == "--random") { o.random = true; continue; }
-    if (arg == "--titles") { o.titles = true; continue; }
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--random") {
+      o.random = true;
+      continue;
+    }
+    if (arg == "--titles") {
+      o.titles = true;
+      continue;
+    }
     std::optional<std::string> inlineValue;
     if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
       inlineValue = arg.substr(eq + 1);
@@ -134,6 +152,7 @@ pack::Project FromFolderOptions(const Options& o) {
   pack::FolderOptions f;
   f.picturesDir = *o.pictures;
   if (o.music) f.musicDir = *o.music;
+  if (o.sounds) f.soundsDir = *o.sounds;
   if (o.name) f.projectName = *o.name;
   if (o.interval) {
     const std::int64_t seconds = ParseNumber(*o.interval, "--interval");
@@ -159,22 +178,28 @@ std::size_t RowCount(const pack::Project& p, const char* table) {
 }
 
 int Run(int argc, char** argv) {
-  const Options o = ParseArguments(argc, argv);
+  Options o = ParseArguments(argc, argv);
+  if (o.media) {
+    if (o.pictures) Usage("give either --pictures or --media");
+    o.pictures = o.media;
+  }
   if (o.help) {
     std::cout << kHelp;
     return 0;
   }
-  if (o.project.has_value() == o.pictures.has_value()) Usage("give either --project or --pictures");
+  if (o.project.has_value() == o.pictures.has_value()) Usage("give either --project or --pictures (--media)");
   if (!o.output) Usage("-o OUT is missing");
-  if (o.project && (o.music || o.name || o.interval || o.effects || o.background || o.id ||
+  if (o.project && (o.music || o.sounds || o.name || o.interval || o.effects || o.background || o.id ||
                     o.random || o.titles))
-    Usage("--music, --name, --interval, --effects, --random, --titles, --background and --id "
-          "go with --pictures; a project file sets these itself");
+    Usage(
+        "--music, --sounds, --name, --interval, --effects, --random, --titles, --background and --id "
+        "go with --pictures; a project file sets these itself");
 
   pack::Project project = o.project ? pack::LoadProjectFile(*o.project) : FromFolderOptions(o);
   if (project.projectId.empty()) project.projectId = pack::NewProjectId();
   if (!pack::IsProjectId(project.projectId))
-    Usage("project id \"" + project.projectId + "\" is not of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+    Usage("project id \"" + project.projectId +
+          "\" is not of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
 
   const std::string runtime = o.runtime ? *o.runtime : DefaultRuntime();
   if (!o.runtime && !fs::exists(runtime))
@@ -183,9 +208,9 @@ int Run(int argc, char** argv) {
 
   std::error_code ec;
   const auto size = fs::file_size(*o.output, ec);
-  std::cout << "zemra-pack: wrote " << *o.output << " (" << size << " bytes, "
-            << project.blobs.size() << " blobs, " << RowCount(project, "setting") << " media, "
-            << RowCount(project, "music") << " music rows, project " << project.projectId << ")\n";
+  std::cout << "zemra-pack: wrote " << *o.output << " (" << size << " bytes, " << project.blobs.size()
+            << " blobs, " << RowCount(project, "setting") << " media, " << RowCount(project, "music")
+            << " music rows, project " << project.projectId << ")\n";
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/posix/Posix.h"
 #include "platform/qt/QtDialogView.h"
 #include "platform/qt/QtDisplay.h"
+#include "platform/qt/QtMedia.h"
 #include "platform/qt/QtPictureDecoder.h"
 #include "platform/qt/QtTermination.h"
 #include "platform/qt/QtTextRenderer.h"
@@ -74,6 +75,8 @@ class QtSystem : public System {
       MakeApplication(platform);
       if (probe) xcb_disconnect(probe);
     }
+    // The media checks run while the show starts, not inside the first open.
+    if (media_ != nullptr) media_->WarmUp();
     termination_.AttachToEventLoop();
     return true;
   }
@@ -82,6 +85,8 @@ class QtSystem : public System {
     handler_ = std::move(handler);
     termination_.Catch([this] { OnRequest(); });
   }
+
+  void SetMedia(QtMediaSystem* media) { media_ = media; }
 
   bool TerminationRequested() override { return QtTermination::Requested(); }
 
@@ -129,12 +134,13 @@ class QtSystem : public System {
   std::function<void()> handler_;
   QMessageBox* openBox_ = nullptr;
   QtTermination termination_;
+  QtMediaSystem* media_ = nullptr;
 };
 
 }  // namespace
 
 struct QtBackend::Impl {
-  Impl(int argc, char** argv) : system(argc, argv) {}
+  Impl(int argc, char** argv) : system(argc, argv) { system.SetMedia(&media); }
   QtSystem system;  // first: it may own the Qt application, which must outlive the rest
   std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
@@ -143,6 +149,7 @@ struct QtBackend::Impl {
   QtTextRenderer text;
   QtWindowSystem windows;
   QtDialogViews dialogs;
+  QtMediaSystem media{windows};
 };
 
 QtBackend::QtBackend(int argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
@@ -157,6 +164,7 @@ Services QtBackend::services() {
           .display = &impl_->display,
           .windows = &impl_->windows,
           .text = &impl_->text,
+          .media = &impl_->media,
           .dialogs = &impl_->dialogs};
 }
 
