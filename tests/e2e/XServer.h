@@ -44,7 +44,6 @@ class Spawned {
   // -1 when it died of a signal or had to be killed.
   int Stop(std::chrono::milliseconds limit);
   void Signal(int sig);
-  pid_t Pid() const { return pid_; }
 
  private:
   bool Reap(int options);
