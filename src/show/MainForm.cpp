@@ -45,7 +45,9 @@ std::uint32_t ClampedInterval(std::uint32_t count, std::uint32_t msPerUnit) {
 
 platform::WindowOptions Tfmain::OptionsFor(const CScreensaverApp& app) {
   platform::WindowOptions options;
-  if (app.StartMode == smPreview) options.foreignParent = static_cast<std::uint32_t>(app.ParentWindow);
+  if (app.StartMode == smPreview || app.StartMode == smHosted) {
+    options.foreignParent = static_cast<std::uint32_t>(app.ParentWindow);
+  }
   return options;
 }
 
@@ -89,7 +91,7 @@ void Tfmain::FormCreate() {
   PlaceWindow(StartMode);
   // The system's cursor message comes only once the mouse moves; a full-screen run hides the
   // cursor from its first frame instead, and every other mode shows it.
-  SetCursorShown(!WatchesInput(StartMode, *UserSettings));
+  SetCursorShown(!HidesCursor(StartMode, *UserSettings));
   ShowMedia();
 
   if (StartMode != smPreview) {
@@ -101,7 +103,7 @@ void Tfmain::FormCreate() {
       timer3->SetEnabled(true);
     }
   }
-  if (StartMode == smPreview) {
+  if (StartMode == smPreview || StartMode == smHosted) {
     previewWatch = Windows().CreateTimer([this] {
       if (!Windows().ForeignWindowRect(ParentWindow).IsEmpty()) return;
       ZLOG("preview window %u is gone", static_cast<unsigned>(ParentWindow));
@@ -134,8 +136,9 @@ void Tfmain::FormDestroy() {
 void Tfmain::PlaceWindow(TStartMode mode) {
   std::int32_t left = 0, top = 0, width = 800, height = 600;
   switch (mode) {
-    case smPreview: {
-      // The form was made a child of the preview window when it was created.
+    case smPreview:
+    case smHosted: {
+      // The form was made a child of the given window when it was created.
       const gfx::Rect preview = Windows().ForeignWindowRect(ParentWindow);
       if (!preview.IsEmpty()) {
         width = preview.Width();

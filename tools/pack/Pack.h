@@ -59,19 +59,23 @@ std::vector<std::uint8_t> BuildContainer(const Project& project, std::uint64_t r
 // Copies the runtime, appends the container and makes the result executable (0755). Writes a
 // temporary file beside outPath and renames it, so a failed pack leaves no half-written file.
 // An empty projectId gets a fresh one.
-void WriteScreenSaver(const std::string& runtimePath, const Project& project,
-                      const std::string& outPath);
+void WriteScreenSaver(const std::string& runtimePath, const Project& project, const std::string& outPath);
 
 // The common case: a folder of pictures, optionally a folder of music.
 struct FolderOptions {
-  std::string picturesDir;                // required
-  std::string musicDir;                   // empty: no music
+  std::string picturesDir;  // required
+  std::string musicDir;     // empty: no music
   std::string projectName = "Zemra show";
-  int showInterval = 5;                   // seconds
-  std::string effects;                    // effect index list such as "0;5;12;"; empty: all 161
+  int showInterval = 5;  // seconds
+  std::string effects;   // effect index list such as "0;5;12;"; empty: all 161
   bool randomEffects = false;
-  std::uint32_t background = 0x000000;    // solid background colour, 0x00BBGGRR
-  bool titleFromFileName = false;         // title caption = file name without extension
+  std::uint32_t background = 0x000000;  // solid background colour, 0x00BBGGRR
+  bool titleFromFileName = false;       // title caption = file name without extension
+  // The publisher's details for the settings dialog and the about box; empty: not shown.
+  std::string bannerFile;              // the dialog's banner picture, stored in the container
+  std::string author, website, email;  // the dialog's publisher page
+  std::string description;             // the project description on that page
+  std::string version, copyright;      // the about box
 };
 
 // Picture extensions FromFolders takes (lower case, without the dot), and music extensions.
@@ -79,8 +83,10 @@ const std::vector<std::string>& PictureExtensions();
 const std::vector<std::string>& MusicExtensions();
 
 // One `media` and one `setting` row per picture, in name order (ignoring ASCII case), one
-// `music` playlist row per track, pictures' blobs first, then the music's. Throws PackError when
-// the pictures folder holds no picture, two names differ only in case, or the effect list is bad.
+// `music` playlist row per track, pictures' blobs first, then the music's, then the banner's.
+// The publisher's details fill their `project` columns and switch on the dialog parts that show
+// them. Throws PackError when the pictures folder holds no picture, two names differ only in
+// case, the effect list is bad, or the banner is missing or not a picture kind.
 Project FromFolders(const FolderOptions& options);
 
 // Checks an effect list ("0; 5;12" and the like) and returns it in stored form ("0;5;12;").

@@ -28,10 +28,11 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return programPath; }
   std::uint32_t TickCount() override { return tick; }
   std::string TempFolder() override { return tempFolder; }
-  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name,
-                                                   bool* alreadyExists) override;
+  std::unique_ptr<InstanceLock> CreateInstanceLock(const std::string& name, bool* alreadyExists) override;
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
-  void OnTerminationRequest(std::function<void()> handler) override { terminationHandler = std::move(handler); }
+  void OnTerminationRequest(std::function<void()> handler) override {
+    terminationHandler = std::move(handler);
+  }
   std::function<void()> terminationHandler;  // what a test's "SIGTERM" runs
   bool TerminationRequested() override { return terminationRequested; }
   bool terminationRequested = false;  // a test's "SIGTERM" that no loop has seen yet
@@ -47,6 +48,19 @@ class FakeSystem : public System {
   void ShowErrorMessage(const std::string& title, const std::string& text) override {
     messages.emplace_back(title, text);
   }
+
+  std::vector<std::string> defaultScreenSavers;  // each SetDefaultScreenSaver's program
+  int settingsOpened = 0;
+  std::uint32_t hostWindow = 0;
+  std::string SetDefaultScreenSaver(const std::string& programPath) override {
+    defaultScreenSavers.push_back(programPath);
+    return "default screen saver: " + programPath;
+  }
+  std::string OpenScreenSaverSettings() override {
+    ++settingsOpened;
+    return "screen-saver settings opened";
+  }
+  std::uint32_t HostWindow() override { return hostWindow; }
 
   // Names of the instance locks held now, across every FakeSystem of the process.
   static const std::set<std::string>& HeldLocks();
