@@ -52,7 +52,7 @@ class ScopedEnv {
 
 // A program that notes in `mark` that it ran, and in which session.
 void WriteProgram(const std::string& path, const std::string& mark) {
-  zt::WriteText(path, "#!/bin/sh\necho \"$$ $(ps -o sid= -p $$)\" > '" + mark + "'\n");
+  zt::WriteText(path, "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$$ $(ps -o sid= -p $$)\" > '" + mark + "'\n");
   chmod(path.c_str(), 0755);
 }
 
@@ -74,12 +74,13 @@ TEST(DesktopScreenSaver, SettingsProgramIsStartedDetachedOrNamedMissing) {
   WriteProgram(dir.File("old/xscreensaver-demo"), dir.File("demo-ran"));
   WriteProgram(dir.File("new/xscreensaver-settings"), dir.File("settings-ran"));
   {
-    ScopedEnv path("PATH", dir.File("none") + ":" + dir.File("old") + ":/usr/bin:/bin");
+    // Only these folders: the machine may have the real programs installed.
+    ScopedEnv path("PATH", dir.File("none") + ":" + dir.File("old"));
     EXPECT_EQ(platform::posix::OpenScreenSaverSettings(), "started " + dir.File("old/xscreensaver-demo"));
     ASSERT_TRUE(WaitForFile(dir.File("demo-ran")));
   }
   {
-    ScopedEnv path("PATH", dir.File("old") + ":" + dir.File("new") + ":/usr/bin:/bin");
+    ScopedEnv path("PATH", dir.File("old") + ":" + dir.File("new"));
     EXPECT_EQ(platform::posix::OpenScreenSaverSettings(), "started " + dir.File("new/xscreensaver-settings"));
     ASSERT_TRUE(WaitForFile(dir.File("settings-ran")));
     // "pid sid": the program runs in a session of its own, apart from ours.

@@ -162,6 +162,11 @@ TEST(FileSettingsStore, WriteLeavesWhatItCannotReadWhole) {
   zt::WriteText(dir.File("Big.reg"), large);
   EXPECT_NE(store->WriteKey("Big", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
   EXPECT_EQ(zt::ReadText(dir.File("Big.reg")), large);
+  // Nor is a file that a save would grow past what a read takes.
+  const std::string nearlyFull = "; " + std::string(60 * 1024, 'x') + "\n";
+  zt::WriteText(dir.File("Full.reg"), nearlyFull);
+  EXPECT_NE(store->WriteKey("Full", {{"data", {ValueType::Binary, std::vector<std::uint8_t>(4096)}}}), 0);
+  EXPECT_EQ(zt::ReadText(dir.File("Full.reg")), nearlyFull);
   ASSERT_EQ(mkfifo(dir.File("Fifo.reg").c_str(), 0600), 0);
   EXPECT_NE(store->WriteKey("Fifo", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
   struct stat st {};

@@ -216,7 +216,10 @@ class FileSettingsStore : public SettingsStore {
     std::optional<std::string> old = ReadSmallFileAt(folder.fd(), name, kMaxKeyFileSize, &readError);
     // Anything else we cannot read whole (too large, not a plain file) is kept, not lost.
     if (!old && readError != ENOENT && readError != ELOOP) return readError;
-    return ReplaceFileAt(folder.fd(), name, Merge(old.value_or(std::string()), values), 0600);
+    const std::string text = Merge(old.value_or(std::string()), values);
+    // A file that reads would not take back is not written: the old one stays readable.
+    if (text.size() > kMaxKeyFileSize) return EFBIG;
+    return ReplaceFileAt(folder.fd(), name, text, 0600);
   }
 
  private:
