@@ -89,8 +89,9 @@ void Tfmain::FormCreate() {
   // The music table and the two sound players are set up here once background music plays.
 
   PlaceWindow(StartMode);
-  // The system's cursor message comes only once the mouse moves; a full-screen run hides the
-  // cursor from its first frame instead, and every other mode shows it.
+  // The system's cursor message comes only once the mouse moves; a full-screen run and a run in
+  // the desktop's screen-saver window hide the cursor from the first frame instead, and every
+  // other mode shows it.
   SetCursorShown(!HidesCursor(StartMode, *UserSettings));
   ShowMedia();
 
