@@ -29,8 +29,16 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Window handles are 32-bit values on the command line, converted by atol's rules.
-std::uintptr_t HandleFromText(const char* text) { return static_cast<std::uint32_t>(std::atol(text)); }
+// Window handles are 32-bit values on the command line, converted by atol's rules. X11 tools
+// print window ids in hexadecimal ("0x2a00007"), so that form is read as well.
+std::uintptr_t HandleFromText(const char* text) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+    return static_cast<std::uint32_t>(std::strtoul(p + 2, nullptr, 16));
+  }
+  return static_cast<std::uint32_t>(std::atol(text));
+}
 
 const char* StartModeText(TStartMode mode) {
   switch (mode) {
@@ -44,6 +52,8 @@ const char* StartModeText(TStartMode mode) {
       return "start mode : Normal or Press Preview button!";
     case smRunAsExe:
       return "start mode : run as an exe file";
+    case smHosted:
+      return "start mode : Normal in the screen saver window of the desktop";
     default:
       return nullptr;
   }
@@ -170,6 +180,12 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
   if (ProjectSettings.projecttype == 1 || Lower(programPath).find(".exe") != std::string::npos) {
     StartMode = smRunAsExe;
   }
+  // The desktop's screen saver starts us with its own arguments and the window to draw in;
+  // that window, not the command line, says what to do.
+  if (const std::uint32_t host = system.HostWindow(); host != 0) {
+    StartMode = smHosted;
+    ParentWindow = host;
+  }
 
   Mutex.reset();
   if (StartMode == smRun) {
@@ -193,7 +209,7 @@ bool CScreensaverApp::Start(const TCommandLine& commandLine) {
   }
 
   SaveDesktopSnapshot();
-  if (StartMode == smRun || StartMode == smPreview) {
+  if (StartMode == smRun || StartMode == smPreview || StartMode == smHosted) {
     ZLOG("notify windows a screensaver is running");
     system.SetScreenSaverRunning(true);
     RunningNotified = true;
@@ -240,10 +256,16 @@ void CScreensaverApp::CleanTempFolder() {
   platform::Current().files->LeaveFolder(folder, true);
 }
 
-// The desktop's screen-saver manager is told about us by a later integration job; until
-// then the switches are accepted and end the run.
-void CScreensaverApp::SetAsDefaultScreenSaver(const std::string&) {}
-void CScreensaverApp::OpenInstallCommand(const std::string&) {}
+void CScreensaverApp::SetAsDefaultScreenSaver(const std::string& programPath) {
+  const std::string result = platform::Current().system->SetDefaultScreenSaver(programPath);
+  ZLOG("%s", result.c_str());
+}
+
+// The desktop's settings program shows the screen saver that /setdef chose.
+void CScreensaverApp::OpenInstallCommand(const std::string&) {
+  const std::string result = platform::Current().system->OpenScreenSaverSettings();
+  ZLOG("%s", result.c_str());
+}
 
 // The password belongs to the user's login, as on the NT family: nothing to change here.
 void CScreensaverApp::ChangePasswordLegacy(std::uintptr_t) {}

@@ -20,6 +20,9 @@ enum TStartMode : int {
   smPreview = 3,
   smRun = 4,
   smRunAsExe = 5,
+  // Started by the desktop's screen saver to draw in its window: the show at that window's
+  // size, while the desktop's screen saver watches the input and ends the run.
+  smHosted = 6,
 };
 
 // The command line as the system gave it: the parsed arguments (argument 0 first) and the

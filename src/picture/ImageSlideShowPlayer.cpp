@@ -72,7 +72,8 @@ void TfImageSlideShowPlayer::FormCreate() {
   Window().SetBounds({0, 0, client.Width(), client.Height()});
   StartPicture.Create(client.Width(), client.Height(), gfx::kBlack);
   ScreenCopy.Create(client.Width(), client.Height(), gfx::kBlack);
-  if (startMode_ != smPreview && userSettings_->ShowOnScreen == 0 && MonitorCount() > 1) {
+  if (startMode_ != smPreview && startMode_ != smHosted && userSettings_->ShowOnScreen == 0 &&
+      MonitorCount() > 1) {
     const gfx::Rect monitor1 = MonitorInForm(1), monitor2 = MonitorInForm(2);
     Monitor1Picture.Create(monitor1.Width(), monitor1.Height(), gfx::kBlack);
     Monitor2Picture.Create(monitor2.Width(), monitor2.Height(), gfx::kBlack);
@@ -363,7 +364,7 @@ std::optional<std::intptr_t> TfImageSlideShowPlayer::FormProcedure(const Message
     case platform::WM_ERASEBKGND:
       return 1;
     case platform::WM_SETCURSOR:
-      SetCursorShown(!WatchesInput(startMode_, *userSettings_));
+      SetCursorShown(!HidesCursor(startMode_, *userSettings_));
       return std::nullopt;
     case platform::WM_HELP:
       Forward(message);

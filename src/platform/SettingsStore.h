@@ -28,8 +28,9 @@ class SettingsStore {
   // stored keys are outside input, and whatever is not a sound, small key reads as absent.
   virtual std::optional<SettingsValues> ReadKey(const std::string& key) = 0;
 
-  // Creates the key if needed and sets `values`, keeping the key's other values. The key is
-  // replaced atomically: readers see the old or the new values, never a mix.
+  // Creates the key if needed and sets `values`, keeping the key's other values and whatever
+  // else is stored with them as it was. The key is replaced atomically: readers see the old or
+  // the new values, never a mix. A link in the key's place is replaced, never followed.
   // Returns 0 on success, else an error code.
   virtual int WriteKey(const std::string& key, const SettingsValues& values) = 0;
 };

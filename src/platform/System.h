@@ -68,6 +68,17 @@ class System {
 
   // The physical memory installed, in bytes; 0 when unknown.
   virtual std::uint64_t TotalPhysicalMemory() = 0;
+
+  // The one-shot integration jobs with the desktop's screen saver. They need no display;
+  // each returns a line for the log that says what was done, or why nothing was.
+  // Makes the program file `programPath` the screen saver the desktop runs.
+  virtual std::string SetDefaultScreenSaver(const std::string& programPath) = 0;
+  // Starts the desktop's screen-saver settings program, without waiting for it.
+  virtual std::string OpenScreenSaverSettings() = 0;
+
+  // The window the desktop's screen saver started this process to draw in; 0 when it did
+  // not start it.
+  virtual std::uint32_t HostWindow() = 0;
 };
 
 }  // namespace platform

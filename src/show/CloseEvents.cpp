@@ -56,7 +56,7 @@ std::optional<std::intptr_t> Watch(TStartMode startMode, CSaverSettings& setting
     case platform::WM_ERASEBKGND:
       return 1;
     case platform::WM_SETCURSOR:
-      SetCursorShown(!watching);
+      SetCursorShown(!HidesCursor(startMode, settings));
       return std::nullopt;
     case platform::WM_HELP:
       if (watching && (w & 0xFFFF) == 0 && On(settings.CloseOnAnyEvent)) RequestClose(settings, "WM_HELP_A");
@@ -128,6 +128,10 @@ void EndPasswordDialog(CSaverSettings& settings) {
 
 bool WatchesInput(TStartMode startMode, const CSaverSettings& settings) {
   return startMode == smRun && !settings.PasswordDialogShown;
+}
+
+bool HidesCursor(TStartMode startMode, const CSaverSettings& settings) {
+  return startMode == smHosted || WatchesInput(startMode, settings);
 }
 
 bool VerifyPassword(platform::WindowHandle) { return true; }

@@ -26,6 +26,10 @@ void EndPasswordDialog(CSaverSettings& settings);
 // Whether input ends the run: full screen, while no password dialog is up.
 bool WatchesInput(TStartMode startMode, const CSaverSettings& settings);
 
+// Whether the cursor stays hidden over the show: while input is watched, and over the window
+// of the desktop's screen saver, which hides the pointer itself.
+bool HidesCursor(TStartMode startMode, const CSaverSettings& settings);
+
 // The system's own screen-saver password check. The password belongs to the user's login
 // (the desktop locks by itself), so there is nothing to ask here and the close is allowed.
 bool VerifyPassword(platform::WindowHandle window);

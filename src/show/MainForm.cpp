@@ -45,7 +45,9 @@ std::uint32_t ClampedInterval(std::uint32_t count, std::uint32_t msPerUnit) {
 
 platform::WindowOptions Tfmain::OptionsFor(const CScreensaverApp& app) {
   platform::WindowOptions options;
-  if (app.StartMode == smPreview) options.foreignParent = static_cast<std::uint32_t>(app.ParentWindow);
+  if (app.StartMode == smPreview || app.StartMode == smHosted) {
+    options.foreignParent = static_cast<std::uint32_t>(app.ParentWindow);
+  }
   return options;
 }
 
@@ -97,9 +99,10 @@ void Tfmain::FormCreate() {
   SoundPlayer->SetNotify(platform::MSG_SOUND_DONE, Handle());
 
   PlaceWindow(StartMode);
-  // The system's cursor message comes only once the mouse moves; a full-screen run hides the
-  // cursor from its first frame instead, and every other mode shows it.
-  SetCursorShown(!WatchesInput(StartMode, *UserSettings));
+  // The system's cursor message comes only once the mouse moves; a full-screen run and a run in
+  // the desktop's screen-saver window hide the cursor from the first frame instead, and every
+  // other mode shows it.
+  SetCursorShown(!HidesCursor(StartMode, *UserSettings));
   ShowMedia();
 
   if (StartMode != smPreview) {
@@ -111,7 +114,7 @@ void Tfmain::FormCreate() {
       timer3->SetEnabled(true);
     }
   }
-  if (StartMode == smPreview) {
+  if (StartMode == smPreview || StartMode == smHosted) {
     previewWatch = Windows().CreateTimer([this] {
       if (!Windows().ForeignWindowRect(ParentWindow).IsEmpty()) return;
       ZLOG("preview window %u is gone", static_cast<unsigned>(ParentWindow));
@@ -144,8 +147,9 @@ void Tfmain::FormDestroy() {
 void Tfmain::PlaceWindow(TStartMode mode) {
   std::int32_t left = 0, top = 0, width = 800, height = 600;
   switch (mode) {
-    case smPreview: {
-      // The form was made a child of the preview window when it was created.
+    case smPreview:
+    case smHosted: {
+      // The form was made a child of the given window when it was created.
       const gfx::Rect preview = Windows().ForeignWindowRect(ParentWindow);
       if (!preview.IsEmpty()) {
         width = preview.Width();

@@ -56,5 +56,7 @@ int MonitorCount() {
 }
 
 bool ComposesPerMonitor(TStartMode startMode, int showOnScreen, int screenMode) {
-  return startMode != smPreview && showOnScreen == 0 && MonitorCount() >= 2 && screenMode != kCrossScreens;
+  // A window given by another program is one picture, whatever the monitors.
+  if (startMode == smPreview || startMode == smHosted) return false;
+  return showOnScreen == 0 && MonitorCount() >= 2 && screenMode != kCrossScreens;
 }

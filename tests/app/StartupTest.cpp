@@ -91,6 +91,12 @@ TEST_F(StartupTest, ModesFromTheCommandLine) {
       {{"-P1234"}, smPreview, 1234, true},
       {{"p", "1234"}, smPreview, 1234, true},
       {{"/l", "99"}, smPreview, 99, true},
+      // X11 tools print window ids in hexadecimal.
+      {{"/p", "0x2a00007"}, smPreview, 0x2a00007, true},
+      {{"/p:0X2A00007"}, smPreview, 0x2a00007, true},
+      {{"/p", "0xffffffff"}, smPreview, 0xffffffff, true},
+      {{"/p", "0x"}, smPreview, 0, true},
+      {{"/c", "0x1c"}, smConfigure, 0x1c, false},
       {{"/p"}, smPreview, 0, true},
       {{"/s"}, smRun, 0, true},
       {{"-S"}, smRun, 0, true},
@@ -202,8 +208,11 @@ TEST_F(StartupTest, OneShotSwitchesTouchNoFolder) {
     std::vector<std::string> args;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"/setdef"}, {"set as system's default screensaver!", "default screensaver is set!"}},
-      {{"/ins"}, {"open screensaver setting dialog!", "setting dialog closed!"}},
+      {{"/setdef"},
+       {"set as system's default screensaver!", "default screen saver: " + env.ProgramPath(),
+        "default screensaver is set!"}},
+      {{"/ins"},
+       {"open screensaver setting dialog!", "screen-saver settings opened", "setting dialog closed!"}},
       {{"/a", "1234"}, {"checking password in win9x", "finish checking password!"}},
       {{"/A:1234"}, {"checking password in win9x", "finish checking password!"}},
   };
@@ -215,6 +224,33 @@ TEST_F(StartupTest, OneShotSwitchesTouchNoFolder) {
     EXPECT_EQ(out.log, expected);
     EXPECT_FALSE(zt::Exists(env.ProjectFolder(kId))) << c.args[0];
   }
+  EXPECT_EQ(env.backend.system.defaultScreenSavers, std::vector<std::string>{env.ProgramPath()});
+  EXPECT_EQ(env.backend.system.settingsOpened, 1);
+}
+
+// Started by the desktop's screen saver, the run plays in the window it was given, whatever
+// the arguments, with no lock (the desktop's screen saver may start the next run before the
+// last one has ended) and with the system told.
+TEST_F(StartupTest, DesktopScreenSaverWindowDecidesTheMode) {
+  env.backend.system.hostWindow = 0x60000c;
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"-root"}, {"--root"}, {"/s"}, {"/p", "12"}, {}}) {
+    const std::string label = args.empty() ? "(none)" : args[0];
+    Outcome out = Run(args);
+    EXPECT_TRUE(out.started) << label;
+    EXPECT_EQ(out.mode, smHosted) << label;
+    EXPECT_EQ(out.parent, 0x60000cu) << label;
+    EXPECT_FALSE(out.lockHeldWhileRunning) << label;
+    EXPECT_TRUE(out.runningFlagWhileRunning) << label;
+    EXPECT_NE(std::find(out.log.begin(), out.log.end(),
+                        "start mode : Normal in the screen saver window of the desktop"),
+              out.log.end())
+        << label;
+  }
+  // The one-shot jobs stay what they are.
+  Outcome setdef = Run({"/setdef"});
+  EXPECT_FALSE(setdef.started);
+  EXPECT_EQ(env.backend.system.defaultScreenSavers.size(), 1u);
 }
 
 TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLockAndLeavesTheFirstAlone) {

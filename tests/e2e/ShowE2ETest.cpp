@@ -203,14 +203,17 @@ class ShowE2E : public ::testing::Test {
 
   // Previews the packed project in another program's window and expects the first medium's
   // background with the picture centred on it over the whole window, and nothing outside it.
-  void ExpectPreviewOfFirstMedium() {
+  // `hexId` passes the window id the way X11 tools print it ("0x2a00007").
+  void ExpectPreviewOfFirstMedium(bool hexId = false) {
     const QRgb backgroundRgb = kBackgroundRgb;
     zt::ForeignWindow host(display_, gfx::Rect::FromSize(100, 120, 240, 160));
     ASSERT_TRUE(host.ShowAndWait(20s));
     const gfx::Rect area = host.RootRect();
     ASSERT_EQ(area.Width(), 240);
     ASSERT_EQ(area.Height(), 160);
-    auto show = Start({"/p", std::to_string(host.Id())});
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(host.Id()));
+    auto show = Start({"/p", hexId ? std::string(hex) : std::to_string(host.Id())});
     ASSERT_TRUE(WaitForLog("end a transition show"));
 
     const gfx::Rect picture =
@@ -526,11 +529,11 @@ TEST_F(MonitorsE2E, EachMonitorShowsAPictureWhereverItLies) {
 }
 
 // The preview plays in its small window alone: one frame of its own size with the first
-// medium, however many monitors the desktop has.
+// medium, however many monitors the desktop has. Its window id comes in hexadecimal here.
 TEST_F(MonitorsE2E, APreviewComposesOneFrameOfItsOwnSize) {
   UseMonitors({{gfx::Rect::FromSize(640, 0, 800, 600), true}, {gfx::Rect::FromSize(0, 0, 640, 480), false}});
   Pack({{"a.png", "0;"}, {"b.png", "0;", 0x00206040}}, 30);
-  ExpectPreviewOfFirstMedium();
+  ExpectPreviewOfFirstMedium(true);
 }
 
 // ---- Camera photos, on a 1080p screen

@@ -78,6 +78,102 @@ TEST(FileSettingsStore, DamagedLinesAreSkipped) {
 
 const std::string kValidKeyText = "\"data\"=hex:01,00,00,00\n\"screenmode\"=dword:00000002\n";
 
+// A person's edits and values of other programs survive a save; only the lines of the values
+// written change, in place, and a value written twice before is left once.
+TEST(FileSettingsStore, WriteKeepsEveryOtherLineAsItWas) {
+  zt::TempDir dir;
+  auto store = platform::posix::CreateFileSettingsStore(dir.Path());
+  const std::string before =
+      "; my notes\n"
+      "\"screenmode\"=dword:00000002\n"
+      "\n"
+      "\"other\"=hex:0a,0b\n"
+      "not a value line at all\n"
+      "\"broken\"=hex:zz\n"
+      "\"screenmode\"=dword:00000003\n"
+      "; last words without a line end";
+  zt::WriteText(dir.File("K.reg"), before);
+  ASSERT_EQ(store->WriteKey("K", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}},
+                                  {"data", {ValueType::Binary, {5, 6}}}}),
+            0);
+  EXPECT_EQ(zt::ReadText(dir.File("K.reg")),
+            "; my notes\n"
+            "\"screenmode\"=dword:00000001\n"
+            "\n"
+            "\"other\"=hex:0a,0b\n"
+            "not a value line at all\n"
+            "\"broken\"=hex:zz\n"
+            "; last words without a line end\n"
+            "\"data\"=hex:05,06\n");
+  auto read = store->ReadKey("K");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->at("screenmode").data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(read->at("other").data, (std::vector<std::uint8_t>{0x0a, 0x0b}));
+}
+
+// The file is replaced, not written in place: whoever holds the old file (a reader, another
+// name for it) keeps the old text whole.
+TEST(FileSettingsStore, WriteReplacesTheFileWhole) {
+  zt::TempDir dir;
+  auto store = platform::posix::CreateFileSettingsStore(dir.Path());
+  zt::WriteText(dir.File("K.reg"), kValidKeyText);
+  ASSERT_EQ(link(dir.File("K.reg").c_str(), dir.File("old-name").c_str()), 0);
+  ASSERT_EQ(store->WriteKey("K", {{"screenmode", {ValueType::Dword, {7, 0, 0, 0}}}}), 0);
+  EXPECT_EQ(zt::ReadText(dir.File("old-name")), kValidKeyText);
+  EXPECT_EQ(store->ReadKey("K")->at("screenmode").data, (std::vector<std::uint8_t>{7, 0, 0, 0}));
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("K.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A link where the file or one of its folders should be is never followed: a link to the
+// file becomes a file of its own, without a byte of what the link named; a folder link
+// makes the write fail; the link's target stays as it was either way.
+TEST(FileSettingsStore, WriteNeverFollowsALink) {
+  zt::TempDir dir;
+  const std::string secret = "\"password\"=hex:73,65,63,72,65,74\n";
+  zt::WriteText(dir.File("secret.reg"), secret);
+  std::filesystem::create_directories(dir.File("root/Software"));
+  std::filesystem::create_directories(dir.File("elsewhere"));
+  auto store = platform::posix::CreateFileSettingsStore(dir.File("root"));
+
+  ASSERT_EQ(symlink(dir.File("secret.reg").c_str(), dir.File("root/Software/K.reg").c_str()), 0);
+  ASSERT_EQ(store->WriteKey("Software\\K", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("root/Software/K.reg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  auto read = store->ReadKey("Software\\K");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->size(), 1u);
+  EXPECT_EQ(zt::ReadText(dir.File("secret.reg")), secret);
+
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("root/Software/Lumbrek").c_str()), 0);
+  EXPECT_NE(store->WriteKey("Software\\Lumbrek\\K", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("elsewhere")));
+  zt::WriteText(dir.File("elsewhere/K.reg"), kValidKeyText);
+  EXPECT_FALSE(store->ReadKey("Software\\Lumbrek\\K").has_value());
+}
+
+// A file too large to be ours, or no file at all, is not thrown away by a save.
+TEST(FileSettingsStore, WriteLeavesWhatItCannotReadWhole) {
+  zt::TempDir dir;
+  auto store = platform::posix::CreateFileSettingsStore(dir.Path());
+  const std::string large(100 * 1024, ';');
+  zt::WriteText(dir.File("Big.reg"), large);
+  EXPECT_NE(store->WriteKey("Big", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
+  EXPECT_EQ(zt::ReadText(dir.File("Big.reg")), large);
+  // Nor is a file that a save would grow past what a read takes.
+  const std::string nearlyFull = "; " + std::string(60 * 1024, 'x') + "\n";
+  zt::WriteText(dir.File("Full.reg"), nearlyFull);
+  EXPECT_NE(store->WriteKey("Full", {{"data", {ValueType::Binary, std::vector<std::uint8_t>(4096)}}}), 0);
+  EXPECT_EQ(zt::ReadText(dir.File("Full.reg")), nearlyFull);
+  ASSERT_EQ(mkfifo(dir.File("Fifo.reg").c_str(), 0600), 0);
+  EXPECT_NE(store->WriteKey("Fifo", {{"screenmode", {ValueType::Dword, {1, 0, 0, 0}}}}), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("Fifo.reg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // Puts at `path` a FIFO that a writer fills with a valid key and then closes, so a reader
 // that opened it would get a complete key, after waiting for the writer.
 class FilledFifo {

@@ -259,13 +259,37 @@ TEST_F(MainFormTest, TheCursorIsHiddenFromTheStartOnlyInAFullScreenRun) {
     TStartMode mode;
     int count;  // the display counter: hidden below 0
   };
-  const Case cases[] = {{smRun, -1}, {smRunAsExe, 0}, {smRun, -1}, {smPreview, 0},
-                        {smRun, -1}, {smRun, -1},     {smNone, 0}, {smChangePassword, 0}};
+  const Case cases[] = {{smRun, -1}, {smRunAsExe, 0}, {smRun, -1},           {smPreview, 0}, {smRun, -1},
+                        {smRun, -1}, {smNone, 0},     {smChangePassword, 0}, {smHosted, -1}, {smPreview, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     Start(c.mode);
     EXPECT_EQ(Windows().CursorCount(), c.count);
   }
+}
+
+// In the window of the desktop's screen saver, input belongs to the desktop's screen saver:
+// nothing the user does ends the run, the cursor stays hidden, and the run ends with that
+// window or when it is asked to close.
+TEST_F(MainFormTest, InTheDesktopScreenSaverWindowInputEndsNothing) {
+  Pack(Pictures(1));
+  Windows().SetCursorPos({40, 40});
+  Start(smHosted);
+  form->Show();
+  EXPECT_EQ(Windows().CursorPos(), (gfx::Point{40, 40}));
+  Windows().RunFor(3000);
+  Windows().MouseMove({140, 90}, form->Handle());
+  Windows().Click(platform::fake::MouseButton::Left, form->Handle());
+  Windows().DoubleClick(platform::fake::MouseButton::Right, form->Handle());
+  Windows().Key(27, 27, form->Handle());
+  Windows().Key('A', 'a', form->Handle());
+  Windows().RunFor(1000);
+  EXPECT_FALSE(form->IsClosed());
+  EXPECT_FALSE(app.UserSettings.CloseRequested);
+  EXPECT_EQ(Windows().CursorCount(), -1);
+  Windows().RemoveForeignWindow(kPreviewHost);
+  Windows().RunFor(1000);
+  EXPECT_TRUE(form->IsClosed());
 }
 
 TEST_F(MainFormTest, APreviewEndsWithItsHostWindow) {

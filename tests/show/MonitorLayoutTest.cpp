@@ -97,6 +97,7 @@ TEST_F(MonitorLayoutTest, FullSizeFormsCoverTheChosenScreenInEveryScreenMode) {
           EXPECT_EQ(ComposesPerMonitor(mode, showOnScreen, screenMode),
                     showOnScreen == 0 && screenMode != kCrossScreens);
           EXPECT_FALSE(ComposesPerMonitor(smPreview, showOnScreen, screenMode));
+          EXPECT_FALSE(ComposesPerMonitor(smHosted, showOnScreen, screenMode));
           EXPECT_TRUE(Logged("show on screen " + std::to_string(showOnScreen)));
         }
       }
@@ -121,6 +122,14 @@ TEST_F(MonitorLayoutTest, APreviewFillsTheForeignWindow) {
   EXPECT_TRUE(FormWindow().IsVisible());
   EXPECT_FALSE(FormWindow().IsFullScreen());
   EXPECT_TRUE(FormWindow().PopupMenu().empty());
+  EXPECT_EQ(Windows().CursorPos(), (gfx::Point{350, 250}));
+
+  // The window of the desktop's screen saver is filled the same way, whatever the monitors.
+  Start(smHosted);
+  EXPECT_EQ(FormWindow().ForeignParent(), 4242u);
+  EXPECT_EQ(FormWindow().Bounds(), (gfx::Rect{0, 0, 152, 112}));
+  EXPECT_TRUE(FormWindow().IsVisible());
+  EXPECT_FALSE(FormWindow().IsFullScreen());
   EXPECT_EQ(Windows().CursorPos(), (gfx::Point{350, 250}));
 
   // A preview window that cannot be asked for its size gives the form its own default.

@@ -119,7 +119,7 @@ class ShowFixture : public ::testing::Test {
     script = fresh;
     app.StartMode = mode;
     // A preview needs a live host window, or it ends as its host would be gone.
-    if (mode == smPreview && app.ParentWindow == 0) {
+    if ((mode == smPreview || mode == smHosted) && app.ParentWindow == 0) {
       app.ParentWindow = kPreviewHost;
       Windows().AddForeignWindow(kPreviewHost, {0, 0, 200, 150});
     }

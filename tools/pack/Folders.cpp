@@ -155,6 +155,50 @@ std::string NormalizeEffectList(const std::string& text) {
   return list;
 }
 
+namespace {
+
+bool IsPictureFile(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.empty()) return false;
+  extension.erase(0, 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto& kinds = PictureExtensions();
+  return std::find(kinds.begin(), kinds.end(), extension) != kinds.end();
+}
+
+// The banner and the publisher's texts, each with the switch that makes the dialog show it.
+void AddPublisher(const FolderOptions& options, Project& project) {
+  Row& row = project.project;
+  if (!options.bannerFile.empty()) {
+    const fs::path banner = options.bannerFile;
+    // The runtime tells the picture's kind by the stored name's extension.
+    if (!IsPictureFile(banner))
+      throw PackError("banner \"" + options.bannerFile + "\" is not a picture (" +
+                      banner.extension().string() + ")");
+    const int blob = project.AddFile(banner.string());
+    row.emplace_back("needpicture", std::int64_t{1});
+    row.emplace_back("dialogpicture", banner.filename().string());
+    row.emplace_back("banner", std::int64_t{blob});
+  }
+  const bool publisher = !options.author.empty() || !options.website.empty() || !options.email.empty() ||
+                         !options.description.empty();
+  if (publisher) row.emplace_back("needauthorinfo", std::int64_t{1});
+  if (!options.author.empty()) row.emplace_back("authorname", options.author);
+  if (!options.website.empty()) {
+    row.emplace_back("authorwebsite", options.website);
+    row.emplace_back("needauthorwebsite", std::int64_t{1});
+  }
+  if (!options.email.empty()) {
+    row.emplace_back("authoremail", options.email);
+    row.emplace_back("needauthoremail", std::int64_t{1});
+  }
+  if (!options.description.empty()) row.emplace_back("projectdesc", options.description);
+  if (!options.version.empty()) row.emplace_back("version", options.version);
+  if (!options.copyright.empty()) row.emplace_back("copyright", options.copyright);
+}
+
+}  // namespace
+
 Project FromFolders(const FolderOptions& options) {
   if (options.background > 0xFFFFFF)
     throw PackError("background colour must be 0x00BBGGRR, at most 0xFFFFFF");
@@ -190,24 +234,25 @@ Project FromFolders(const FolderOptions& options) {
     }
     setting.push_back(std::move(row));
   }
-  if (tracks.empty() && sounds.empty()) return project;
-
-  // Sound rows first, so that a track's name cannot be found for a sound; the playlist still
-  // addresses its n-th row as id n + 1, as the ids run 1, 2, 3 ...
-  std::vector<Row> music(sounds.size());
-  for (const fs::path& path : tracks) {
-    const int blob = project.AddFile(path.string());
-    music.push_back(
-        {{"name", path.filename().string()}, {"type", std::int64_t{1}}, {"music", std::int64_t{blob}}});
+  if (!tracks.empty() || !sounds.empty()) {
+    // Sound rows first, so that a track's name cannot be found for a sound; the playlist still
+    // addresses its n-th row as id n + 1, as the ids run 1, 2, 3 ...
+    std::vector<Row> music(sounds.size());
+    for (const fs::path& path : tracks) {
+      const int blob = project.AddFile(path.string());
+      music.push_back(
+          {{"name", path.filename().string()}, {"type", std::int64_t{1}}, {"music", std::int64_t{blob}}});
+    }
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+      const std::string name = sounds[i].path.filename().string();
+      const int blob = project.AddFile(sounds[i].path.string());
+      music[i] = {{"name", name}, {"type", std::int64_t{0}}, {"music", std::int64_t{blob}}};
+      setting[sounds[i].medium].emplace_back("bindsound", name);
+    }
+    CheckSoundLookups(music, sounds.size());
+    project.tables["music"] = std::move(music);
   }
-  for (std::size_t i = 0; i < sounds.size(); ++i) {
-    const std::string name = sounds[i].path.filename().string();
-    const int blob = project.AddFile(sounds[i].path.string());
-    music[i] = {{"name", name}, {"type", std::int64_t{0}}, {"music", std::int64_t{blob}}};
-    setting[sounds[i].medium].emplace_back("bindsound", name);
-  }
-  CheckSoundLookups(music, sounds.size());
-  project.tables["music"] = std::move(music);
+  AddPublisher(options, project);
   return project;
 }
 

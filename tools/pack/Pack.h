@@ -59,8 +59,7 @@ std::vector<std::uint8_t> BuildContainer(const Project& project, std::uint64_t r
 // Copies the runtime, appends the container and makes the result executable (0755). Writes a
 // temporary file beside outPath and renames it, so a failed pack leaves no half-written file.
 // An empty projectId gets a fresh one.
-void WriteScreenSaver(const std::string& runtimePath, const Project& project,
-                      const std::string& outPath);
+void WriteScreenSaver(const std::string& runtimePath, const Project& project, const std::string& outPath);
 
 // The common case: a folder of pictures and videos, optionally a folder of music and one of
 // sounds bound to single media.
@@ -71,11 +70,16 @@ struct FolderOptions {
   // ignored) plays while that medium is shown, which stays until the sound has ended.
   std::string soundsDir;
   std::string projectName = "Zemra show";
-  int showInterval = 5;                   // seconds
-  std::string effects;                    // effect index list such as "0;5;12;"; empty: all 161
+  int showInterval = 5;  // seconds
+  std::string effects;   // effect index list such as "0;5;12;"; empty: all 161
   bool randomEffects = false;
-  std::uint32_t background = 0x000000;    // solid background colour, 0x00BBGGRR
-  bool titleFromFileName = false;         // title caption = file name without extension
+  std::uint32_t background = 0x000000;  // solid background colour, 0x00BBGGRR
+  bool titleFromFileName = false;       // title caption = file name without extension
+  // The publisher's details for the settings dialog and the about box; empty: not shown.
+  std::string bannerFile;              // the dialog's banner picture, stored in the container
+  std::string author, website, email;  // the dialog's publisher page
+  std::string description;             // the project description on that page
+  std::string version, copyright;      // the about box
 };
 
 // Picture, video and music extensions FromFolders takes (lower case, without the dot); sounds
@@ -86,10 +90,12 @@ const std::vector<std::string>& MusicExtensions();
 
 // One `media` and one `setting` row per picture or video, in name order (ignoring ASCII case);
 // one `music` row per bound sound (type 0, shortest names first) and then one playlist row per
-// track (type 1); media blobs first, then the music's, then the sounds'. Throws PackError when
-// the folder holds no picture or video, two names differ only in case, the effect list is bad,
-// a sound is named like no medium or like a track, or the runtime's search by name would find
-// another sound for a medium than its own.
+// track (type 1); media blobs first, then the music's, then the sounds', then the banner's. The
+// publisher's details fill their `project` columns and switch on the dialog parts that show
+// them. Throws PackError when the folder holds no picture or video, two names differ only in
+// case, the effect list is bad, a sound is named like no medium or like a track, the runtime's
+// search by name would find another sound for a medium than its own, or the banner is missing
+// or not a picture kind.
 Project FromFolders(const FolderOptions& options);
 
 // Checks an effect list ("0; 5;12" and the like) and returns it in stored form ("0;5;12;").

@@ -20,7 +20,9 @@ constexpr const char* kHelp = R"(Usage:
   zemra-pack --project FILE -o OUT [--runtime PATH]
   zemra-pack --pictures DIR [--music DIR] [--sounds DIR] [--name TEXT] [--interval SECONDS]
              [--effects "0;5;"] [--random] [--titles] [--background 0xBBGGRR]
-             [--id {GUID}] -o OUT [--runtime PATH]
+             [--id {GUID}] [--banner FILE] [--author TEXT] [--website URL]
+             [--email TEXT] [--description TEXT] [--version TEXT] [--copyright TEXT]
+             -o OUT [--runtime PATH]
 
 Makes a screen saver: a copy of the runtime with the project appended, executable.
 
@@ -41,6 +43,13 @@ Makes a screen saver: a copy of the runtime with the project appended, executabl
   --titles            show each picture's file name, without extension, as its title
   --background COLOR  solid background colour 0x00BBGGRR (default 0x000000, black)
   --id GUID           fix the project identifier (default: a fresh one)
+  --banner FILE       the settings dialog's banner picture (a picture kind as above)
+  --author TEXT       the publisher's name, on the settings dialog's "Publisher" page
+  --website URL       the publisher's web address (the page's link and "Visit website")
+  --email TEXT        the publisher's e-mail address
+  --description TEXT  the project's description on the "Publisher" page
+  --version TEXT      the version the about box shows
+  --copyright TEXT    the rights notice the about box shows
   -o, --output OUT    the screen saver to write (replaced as a whole, never half-written)
   --runtime PATH      the runtime to copy (default: "zemra" beside zemra-pack)
   -h, --help          this text
@@ -71,7 +80,7 @@ Project file format (INI-like; '#' starts a comment line):
 
 struct Options {
   std::optional<std::string> project, pictures, media, music, sounds, name, effects, background, id, output,
-      runtime, interval;
+      runtime, interval, banner, author, website, email, description, version, copyright;
   bool random = false;
   bool titles = false;
   bool help = false;
@@ -90,7 +99,10 @@ Options ParseArguments(int argc, char** argv) {
       {"--interval", &o.interval},     {"--effects", &o.effects},
       {"--background", &o.background}, {"--id", &o.id},
       {"--output", &o.output},         {"-o", &o.output},
-      {"--runtime", &o.runtime}};
+      {"--runtime", &o.runtime},       {"--banner", &o.banner},
+      {"--author", &o.author},         {"--website", &o.website},
+      {"--email", &o.email},           {"--description", &o.description},
+      {"--version", &o.version},       {"--copyright", &o.copyright}};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -167,6 +179,13 @@ pack::Project FromFolderOptions(const Options& o) {
     if (colour < 0 || colour > 0xFFFFFF) Usage("--background must be 0x000000..0xFFFFFF (0x00BBGGRR)");
     f.background = static_cast<std::uint32_t>(colour);
   }
+  if (o.banner) f.bannerFile = *o.banner;
+  if (o.author) f.author = *o.author;
+  if (o.website) f.website = *o.website;
+  if (o.email) f.email = *o.email;
+  if (o.description) f.description = *o.description;
+  if (o.version) f.version = *o.version;
+  if (o.copyright) f.copyright = *o.copyright;
   pack::Project project = pack::FromFolders(f);
   if (o.id) project.projectId = *o.id;
   return project;
@@ -190,10 +209,11 @@ int Run(int argc, char** argv) {
   if (o.project.has_value() == o.pictures.has_value()) Usage("give either --project or --pictures (--media)");
   if (!o.output) Usage("-o OUT is missing");
   if (o.project && (o.music || o.sounds || o.name || o.interval || o.effects || o.background || o.id ||
-                    o.random || o.titles))
+                    o.random || o.titles || o.banner || o.author || o.website || o.email ||
+                    o.description || o.version || o.copyright))
     Usage(
-        "--music, --sounds, --name, --interval, --effects, --random, --titles, --background and --id "
-        "go with --pictures; a project file sets these itself");
+        "--music, --sounds, --name, --interval, --effects, --random, --titles, --background, --id and "
+        "the publisher's details go with --pictures; a project file sets these itself");
 
   pack::Project project = o.project ? pack::LoadProjectFile(*o.project) : FromFolderOptions(o);
   if (project.projectId.empty()) project.projectId = pack::NewProjectId();

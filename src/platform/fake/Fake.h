@@ -60,6 +60,19 @@ class FakeSystem : public System {
   std::uint64_t physicalMemory = 4ULL << 30;
   std::uint64_t TotalPhysicalMemory() override { return physicalMemory; }
 
+  std::vector<std::string> defaultScreenSavers;  // each SetDefaultScreenSaver's program
+  int settingsOpened = 0;
+  std::uint32_t hostWindow = 0;
+  std::string SetDefaultScreenSaver(const std::string& programPath) override {
+    defaultScreenSavers.push_back(programPath);
+    return "default screen saver: " + programPath;
+  }
+  std::string OpenScreenSaverSettings() override {
+    ++settingsOpened;
+    return "screen-saver settings opened";
+  }
+  std::uint32_t HostWindow() override { return hostWindow; }
+
   // Names of the instance locks held now, across every FakeSystem of the process.
   static const std::set<std::string>& HeldLocks();
 };

@@ -6,7 +6,9 @@
 //   "transition effects"=hex(2):30,3b,31,3b
 //   "screenmode"=dword:00000000
 //
-// Binary and string values are kept as hex bytes, so they come back byte for byte.
+// Binary and string values are kept as hex bytes, so they come back byte for byte. A write
+// changes only the lines of the values it sets: comments, other values and lines we cannot
+// read stay as a person or another program left them.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +16,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/posix/Posix.h"
 
@@ -61,26 +66,57 @@ bool Unquote(const std::string& line, size_t* pos, std::string* name) {
   return true;
 }
 
-std::string Format(const SettingsValues& values) {
-  std::string out = "; zemra settings\n";
+// One value as its line of the file, with the line end.
+std::string FormatLine(const std::string& name, const SettingsValue& value) {
+  std::string out = Quote(name) + "=";
   char hex[16];
+  if (value.type == ValueType::Dword && value.data.size() == 4) {
+    std::uint32_t v = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
+                      static_cast<std::uint32_t>(value.data[3]) << 24;
+    std::snprintf(hex, sizeof hex, "%08x", v);
+    return out + "dword:" + hex + "\n";
+  }
+  out += value.type == ValueType::Binary
+             ? "hex:"
+             : "hex(" + std::to_string(static_cast<std::uint32_t>(value.type)) + "):";
+  for (size_t i = 0; i < value.data.size(); ++i) {
+    std::snprintf(hex, sizeof hex, i ? ",%02x" : "%02x", value.data[i]);
+    out += hex;
+  }
+  return out + "\n";
+}
+
+// The value name a line sets, or nullopt for a comment or a line that names none.
+std::optional<std::string> LineName(const std::string& line) {
+  std::string name;
+  size_t pos = 0;
+  if (!Unquote(line, &pos, &name) || pos >= line.size() || line[pos] != '=') return std::nullopt;
+  return name;
+}
+
+// `old` with `values` set: a value's first line is replaced where it stands and its later
+// duplicates go; new values come at the end. Every other line, comments and lines this store
+// cannot read included, stays as it was.
+std::string Merge(const std::string& old, const SettingsValues& values) {
+  std::string out = old.empty() ? "; zemra settings\n" : "";
+  std::set<std::string> written;
+  size_t start = 0;
+  while (start < old.size()) {
+    size_t end = old.find('\n', start);
+    end = end == std::string::npos ? old.size() : end + 1;
+    const std::string line = old.substr(start, end - start);
+    start = end;
+    std::optional<std::string> name = LineName(line);
+    auto it = name ? values.find(*name) : values.end();
+    if (it == values.end()) {
+      out += line;
+      if (out.back() != '\n') out += '\n';
+    } else if (written.insert(*name).second) {
+      out += FormatLine(it->first, it->second);
+    }
+  }
   for (const auto& [name, value] : values) {
-    out += Quote(name) + "=";
-    if (value.type == ValueType::Dword && value.data.size() == 4) {
-      std::uint32_t v = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-                        static_cast<std::uint32_t>(value.data[3]) << 24;
-      std::snprintf(hex, sizeof hex, "%08x", v);
-      out += std::string("dword:") + hex + "\n";
-      continue;
-    }
-    out += value.type == ValueType::Binary
-               ? "hex:"
-               : "hex(" + std::to_string(static_cast<std::uint32_t>(value.type)) + "):";
-    for (size_t i = 0; i < value.data.size(); ++i) {
-      std::snprintf(hex, sizeof hex, i ? ",%02x" : "%02x", value.data[i]);
-      out += hex;
-    }
-    out += "\n";
+    if (!written.count(name)) out += FormatLine(name, value);
   }
   return out;
 }
@@ -133,41 +169,34 @@ SettingsValues Parse(std::istream& in) {
 // written out as hex that stays well under this.
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
 
-// The text of the key file at `path`, or nullopt when it is not a regular file of ours to
-// read: a link, a FIFO, a device or a folder counts as absent, and so does a file over the
-// cap. Nothing here can block or read without end.
-std::optional<std::string> ReadKeyFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> text;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) <= kMaxKeyFileSize) {
-    std::string buffer(kMaxKeyFileSize + 1, '\0');
-    size_t done = 0;
-    ssize_t n = 1;
-    while (done < buffer.size() && n > 0) {
-      n = read(fd, buffer.data() + done, buffer.size() - done);
-      if (n < 0 && errno == EINTR)
-        n = 1;
-      else if (n > 0)
-        done += static_cast<size_t>(n);
-    }
-    // A read error, or a file that grew past the cap while we read, leaves it absent.
-    if (n >= 0 && done <= kMaxKeyFileSize) text = buffer.substr(0, done);
+// An open folder, closed with the object; -1 when it could not be opened.
+class Folder {
+ public:
+  explicit Folder(int fd) : fd_(fd) {}
+  Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Folder& operator=(Folder&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
-  close(fd);
-  return text;
-}
+  ~Folder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 class FileSettingsStore : public SettingsStore {
  public:
   explicit FileSettingsStore(std::string root) : root_(std::move(root)) {}
 
   std::optional<SettingsValues> ReadKey(const std::string& key) override {
-    std::string path = KeyFile(key);
-    if (path.empty()) return std::nullopt;
-    std::optional<std::string> text = ReadKeyFile(path);
+    std::vector<std::string> parts = KeyParts(key);
+    int error = 0;
+    Folder folder = OpenKeyFolder(parts, false, &error);
+    if (folder.fd() < 0) return std::nullopt;
+    std::optional<std::string> text = ReadSmallFileAt(folder.fd(), parts.back() + ".reg", kMaxKeyFileSize);
     if (!text) return std::nullopt;
     std::istringstream in(*text);
     return Parse(in);
@@ -177,49 +206,43 @@ class FileSettingsStore : public SettingsStore {
     std::vector<std::string> parts = KeyParts(key);
     if (parts.empty()) return EINVAL;
     if (root_.empty()) return ENOENT;
-    std::string folder = root_;
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      folder += "/" + parts[i];
-      if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    std::string path = folder + "/" + parts.back() + ".reg";
-
-    SettingsValues merged = ReadKey(key).value_or(SettingsValues{});
-    for (const auto& [name, value] : values) merged[name] = value;
-    std::string text = Format(merged);
-
-    // Write beside, then rename over: a crash leaves the old file or the new one.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return errno;
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int error = errno;
-        close(fd);
-        unlink(temp.c_str());
-        return error;
-      }
-      done += static_cast<size_t>(n);
-    }
-    int error = fsync(fd) == 0 ? 0 : errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) unlink(temp.c_str());
-    return error;
+    int error = 0;
+    Folder folder = OpenKeyFolder(parts, true, &error);
+    if (folder.fd() < 0) return error;
+    // A link in the file's place counts as no file: it is replaced, and nothing of whatever
+    // it points to finds its way into our file.
+    const std::string name = parts.back() + ".reg";
+    int readError = 0;
+    std::optional<std::string> old = ReadSmallFileAt(folder.fd(), name, kMaxKeyFileSize, &readError);
+    // Anything else we cannot read whole (too large, not a plain file) is kept, not lost.
+    if (!old && readError != ENOENT && readError != ELOOP) return readError;
+    const std::string text = Merge(old.value_or(std::string()), values);
+    // A file that reads would not take back is not written: the old one stays readable.
+    if (text.size() > kMaxKeyFileSize) return EFBIG;
+    return ReplaceFileAt(folder.fd(), name, text, 0600);
   }
 
  private:
-  std::string KeyFile(const std::string& key) const {
-    std::vector<std::string> parts = KeyParts(key);
+  // The folder that holds the key's file, made when `create` is set. The root is the user's
+  // choice and may be a link; below it no link is followed, so a planted one cannot send the
+  // file elsewhere.
+  Folder OpenKeyFolder(const std::vector<std::string>& parts, bool create, int* error) const {
     // Without a home for the settings there are none: never a folder of the system's.
-    if (parts.empty() || root_.empty()) return {};
-    std::string path = root_;
-    for (const std::string& part : parts) path += "/" + part;
-    return path + ".reg";
+    if (parts.empty() || root_.empty()) return Folder(-1);
+    if (create && mkdir(root_.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = errno;
+      return Folder(-1);
+    }
+    Folder folder(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (size_t i = 0; folder.fd() >= 0 && i + 1 < parts.size(); ++i) {
+      if (create && mkdirat(folder.fd(), parts[i].c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = errno;
+        return Folder(-1);
+      }
+      folder = Folder(openat(folder.fd(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (folder.fd() < 0) *error = errno;
+    return folder;
   }
 
   std::string root_;

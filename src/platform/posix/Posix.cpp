@@ -125,15 +125,15 @@ std::string HomeFromPasswordDatabase() {
 
 }  // namespace
 
+std::string HomeFolder() {
+  if (const char* variable = std::getenv("HOME"); variable && *variable == '/') return variable;
+  // Never a shared folder such as /tmp in its place: others could plant or read the settings.
+  return HomeFromPasswordDatabase();
+}
+
 std::string ConfigHome() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
-  std::string home;
-  if (const char* variable = std::getenv("HOME"); variable && *variable == '/') {
-    home = variable;
-  } else {
-    // Never a shared folder such as /tmp in its place: others could plant or read the settings.
-    home = HomeFromPasswordDatabase();
-  }
+  const std::string home = HomeFolder();
   return home.empty() ? std::string() : home + "/.config";
 }
 

@@ -90,6 +90,12 @@ class QtSystem : public System {
 
   bool TerminationRequested() override { return QtTermination::Requested(); }
 
+  std::string SetDefaultScreenSaver(const std::string& programPath) override {
+    return posix::SetDefaultScreenSaver(programPath);
+  }
+  std::string OpenScreenSaverSettings() override { return posix::OpenScreenSaverSettings(); }
+  std::uint32_t HostWindow() override { return posix::HostWindowFromEnvironment(); }
+
   // X11 has no system-wide flag for a running screen saver.
   void SetScreenSaverRunning(bool) override {}
 
