@@ -4,7 +4,9 @@
 // also places itself for the start mode and carries the input watcher that ends the run.
 
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "project/Media.h"
 #include "project/MediaSetting.h"
 #include "show/Form.h"
+#include "video/VideoPlayer.h"
 
 class Tfmain;
 
@@ -62,6 +65,9 @@ class Tfmain : public TForm {
   int GetPrevMediaType() const { return PrevMediaType; }
   const std::string& GetCurrentName() const { return CurrentName; }
   CPicturePlayer* GetImagePlayer() const { return ImagePlayer.get(); }
+  Tfvideoplayer* GetVideoPlayer(int slot) const { return VideoPlayers[slot].get(); }
+  int GetVideoSlot() const { return VideoSlot; }
+  const std::string& GetTempVideo() const { return TempVideo; }
 
  protected:
   std::optional<std::intptr_t> FormProcedure(const platform::Message& message) override;
@@ -76,6 +82,9 @@ class Tfmain : public TForm {
   void PlaceWindow(TStartMode mode);
   bool ShowPicture();
   bool PlayVideo();
+  // The file the video of the current medium plays from; empty when there is none.
+  std::string VideoFile();
+  std::string CopyVideo();
   void SkipMedium();
   void timer1Timer();
   void timer3Timer();
@@ -93,6 +102,13 @@ class Tfmain : public TForm {
   CMedia Media;
   CMediaSetting CurrentMedium;
   std::unique_ptr<CPicturePlayer> ImagePlayer;
+  // Two slots, so that the next video is on screen before the last one goes.
+  std::array<std::unique_ptr<Tfvideoplayer>, 2> VideoPlayers;
+  int VideoSlot = 0;
+  std::string TempVideo;
+  // The copies of videos written into the project folder this run, with the stored name of
+  // the medium each holds.
+  std::map<std::string, std::string> VideoCopies;
 
   std::unique_ptr<platform::Timer> timer1;
   std::unique_ptr<platform::Timer> timer3;
