@@ -253,8 +253,9 @@ bool Tfmain::PlayVideo() {
 std::string Tfmain::VideoFile() {
   const std::string& name = CurrentMedium.filename;
   if (ProjectSettings->bincludepicturefile) return CopyVideo();
-  const std::string file =
-      ProjectSettings->lookcurrentpath ? BesideProgram(ProjectSettings->ProgramPath, name) : Media.FindName(name);
+  const std::string file = ProjectSettings->lookcurrentpath
+                               ? BesideProgram(ProjectSettings->ProgramPath, name)
+                               : Media.FindName(name);
   platform::FileSystem* files = platform::Current().files;
   if (file.empty() || files == nullptr || !files->FileExists(file)) {
     // A message box could hide under the full-screen show and hold it; the log keeps it.
@@ -280,14 +281,17 @@ std::string Tfmain::CopyVideo() {
     ZLOG("File not found : %s", name.c_str());
     return {};
   }
-
-  TempVideo = folder + copy;
-  const auto written = VideoCopies.find(TempVideo);
-  if (written != VideoCopies.end() && written->second == name) return TempVideo;
+  const std::string path = folder + copy;
+  const auto written = VideoCopies.find(path);
+  if (written != VideoCopies.end() && written->second == name) return TempVideo = path;
+  const int blob = Media.FindBlob(name);
+  if (blob < 0) {
+    ZLOG("File not found : %s", name.c_str());
+    return {};
+  }
+  TempVideo = path;
   VideoCopies.erase(TempVideo);
   try {
-    const int blob = Media.FindBlob(name);
-    if (blob < 0) ZLOG("video %s is not in the container", name.c_str());
     platform::System* system = platform::Current().system;
     // A short or empty copy does not open, which ends the medium at the player's first check.
     if (Container->SaveBlob(blob, TempVideo, [system] { return !system->TerminationRequested(); })) {
