@@ -227,9 +227,11 @@ TEST_F(MainFormVideoTest, InputOverAVideoClosesTheRun) {
   Start(smRun);
   form->Show();
   Windows().RunFor(2100);  // armed
+  Windows().RunFor(50);    // the video on screen has started
   Windows().SetCursorPos({400, 300});
-  ASSERT_NE(form->GetVideoPlayer(1), nullptr);
-  EXPECT_EQ(Windows().Click(platform::fake::MouseButton::Left), form->GetVideoPlayer(1)->Panel->Handle());
+  Tfvideoplayer* video = form->GetVideoPlayer(form->GetVideoSlot());
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(Windows().Click(platform::fake::MouseButton::Left), video->Panel->Handle());
   Windows().RunFor(10);
   EXPECT_TRUE(form->IsClosed());
 }
