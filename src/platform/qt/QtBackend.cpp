@@ -153,7 +153,7 @@ QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
   return {&impl_->system,  impl_->files.get(), impl_->settings.get(), &impl_->decoder,
-          &impl_->display, &impl_->windows,    &impl_->text,     &impl_->media};
+          &impl_->display, &impl_->windows,    &impl_->text,          &impl_->media};
 }
 
 }  // namespace platform::qt
