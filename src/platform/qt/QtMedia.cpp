@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -327,6 +328,24 @@ GstElement* MakeAudioSink(const std::string& name) {
   return sink;
 }
 
+// Tells when Qt is about to destroy a native window, while it still exists: a sink must not
+// draw into a window that is gone.
+class SurfaceWatch final : public QObject {
+ public:
+  explicit SurfaceWatch(std::function<void()> onDestroy) : onDestroy_(std::move(onDestroy)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+      onDestroy_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onDestroy_;
+};
+
 class GstMediaDevice final : public MediaDevice {
  public:
   GstMediaDevice(std::shared_ptr<MediaContext> context, std::uint32_t id)
@@ -388,6 +407,10 @@ class GstMediaDevice final : public MediaDevice {
     const guintptr id = context_->windows.VideoWindowId(window);
     if (id == 0) return false;
     shared_->window = id;
+    if (QWindow* native = widget_->windowHandle()) {
+      watch_ = std::make_unique<SurfaceWatch>([this] { Detach(); });
+      native->installEventFilter(watch_.get());
+    }
     auto* overlay = GST_VIDEO_OVERLAY(video_.overlay);
     gst_video_overlay_set_window_handle(overlay, id);
     ApplyDestination();
@@ -624,6 +647,7 @@ class GstMediaDevice final : public MediaDevice {
   std::optional<std::uint32_t> length_;
   WindowHandle window_ = 0;
   QPointer<QWidget> widget_;
+  std::unique_ptr<SurfaceWatch> watch_;
   std::optional<gfx::Rect> destination_;
   bool destinationSet_ = false;
 };
