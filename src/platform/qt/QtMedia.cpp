@@ -154,7 +154,10 @@ void Preload() {
         "! "
         "video/x-raw,format=BGRx,width=32,height=24 ! fakesink",
         "audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE,rate=48000 ! audioconvert ! audioresample ! "
-        "audio/x-raw,format=S16LE,rate=44100 ! fakesink"}) {
+        "audio/x-raw,format=S16LE,rate=44100 ! fakesink",
+        // The most common video decoder, once: its first picture costs far more than the next.
+        "videotestsrc num-buffers=1 ! video/x-raw,width=64,height=64 ! x264enc ! h264parse ! avdec_h264 ! "
+        "videoconvert ! fakesink"}) {
     GstElement* pipeline = gst_parse_launch(description, nullptr);
     if (pipeline == nullptr) continue;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
