@@ -12,6 +12,7 @@
 
 #include "platform/posix/Posix.h"
 #include "platform/qt/QtDisplay.h"
+#include "platform/qt/QtMedia.h"
 #include "platform/qt/QtPictureDecoder.h"
 #include "platform/qt/QtTermination.h"
 #include "platform/qt/QtTextRenderer.h"
@@ -73,6 +74,8 @@ class QtSystem : public System {
       MakeApplication(platform);
       if (probe) xcb_disconnect(probe);
     }
+    // The media checks run while the show starts, not inside the first open.
+    if (media_ != nullptr) media_->WarmUp();
     termination_.AttachToEventLoop();
     return true;
   }
@@ -81,6 +84,8 @@ class QtSystem : public System {
     handler_ = std::move(handler);
     termination_.Catch([this] { OnRequest(); });
   }
+
+  void SetMedia(QtMediaSystem* media) { media_ = media; }
 
   bool TerminationRequested() override { return QtTermination::Requested(); }
 
@@ -125,12 +130,13 @@ class QtSystem : public System {
   std::function<void()> handler_;
   QMessageBox* openBox_ = nullptr;
   QtTermination termination_;
+  QtMediaSystem* media_ = nullptr;
 };
 
 }  // namespace
 
 struct QtBackend::Impl {
-  Impl(int argc, char** argv) : system(argc, argv) {}
+  Impl(int argc, char** argv) : system(argc, argv) { system.SetMedia(&media); }
   QtSystem system;  // first: it may own the Qt application, which must outlive the rest
   std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
@@ -138,6 +144,7 @@ struct QtBackend::Impl {
   QtDisplay display;
   QtTextRenderer text;
   QtWindowSystem windows;
+  QtMediaSystem media{windows};
 };
 
 QtBackend::QtBackend(int argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
@@ -146,7 +153,7 @@ QtBackend::~QtBackend() = default;
 
 Services QtBackend::services() {
   return {&impl_->system,  impl_->files.get(), impl_->settings.get(), &impl_->decoder,
-          &impl_->display, &impl_->windows,    &impl_->text};
+          &impl_->display, &impl_->windows,    &impl_->text,          &impl_->media};
 }
 
 }  // namespace platform::qt

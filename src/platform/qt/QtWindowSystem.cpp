@@ -156,6 +156,15 @@ class QtWindowWidget final : public QWidget {
   QtWindow* Owner() const { return owner_; }
   void Detach() { owner_ = nullptr; }
 
+  // A video sink draws into this widget's own X11 window; Qt must not paint over it.
+  void ShowVideo() {
+    video_ = true;
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+  QPaintEngine* paintEngine() const override { return video_ ? nullptr : QWidget::paintEngine(); }
+
  protected:
   bool event(QEvent* event) override {
     ++gEventDepth;
@@ -176,6 +185,8 @@ class QtWindowWidget final : public QWidget {
   void KeyUp(const QKeyEvent& event);
   void MouseMove(const QMouseEvent& event);
   void Button(const QMouseEvent& event);
+
+  bool video_ = false;
 
   // False once the window is gone, so that the rest of one native event is dropped.
   bool Send(const Message& message, std::optional<std::intptr_t>* answer = nullptr) {
@@ -231,6 +242,7 @@ bool QtWindowWidget::CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap
 }
 
 void QtWindowWidget::paintEvent(QPaintEvent* event) {
+  if (video_) return;
   QPainter painter(this);
   const QRegion dirty = event->region();
   const gfx::Bitmap* surface = owner_ != nullptr ? owner_->Surface() : nullptr;
@@ -643,6 +655,19 @@ QtWindowSystem::~QtWindowSystem() {
 QWidget* QtWindowSystem::WidgetOf(const Window& window) {
   const auto* ours = dynamic_cast<const QtWindow*>(&window);
   return ours != nullptr ? ours->Widget() : nullptr;
+}
+
+std::uint64_t QtWindowSystem::VideoWindowId(WindowHandle handle) {
+  QtWindow* window = Find(handle);
+  auto* widget = window != nullptr ? static_cast<QtWindowWidget*>(window->Widget()) : nullptr;
+  if (widget == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  widget->ShowVideo();
+  return widget->winId();
+}
+
+QWidget* QtWindowSystem::WidgetOf(WindowHandle handle) const {
+  QtWindow* window = Find(handle);
+  return window != nullptr ? window->Widget() : nullptr;
 }
 
 QtWindow* QtWindowSystem::Find(WindowHandle handle) const {

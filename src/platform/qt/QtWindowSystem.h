@@ -5,6 +5,7 @@
 // It makes no Qt object until it is first used, so it may be built before the application
 // object; windows and timers need the application.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -50,6 +51,10 @@ class QtWindowSystem : public WindowSystem {
   // The widget that shows one of our windows, for services that draw into it (video) or
   // build dialogs on it; null once Qt has destroyed it together with its parent.
   static QWidget* WidgetOf(const Window& window);
+  QWidget* WidgetOf(WindowHandle handle) const;
+  // The X11 window of one of our windows, handed to a video sink: from now on Qt leaves its
+  // pixels to the sink. 0 without one (no such window, or not on X11).
+  std::uint64_t VideoWindowId(WindowHandle handle);
 
  private:
   friend class QtWindow;
