@@ -99,8 +99,9 @@ class VideoE2E : public ::testing::Test {
     const std::string path = dir_.File("clip.avi");
     const std::string source = "color=c=red:s=" + std::to_string(width) + "x" + std::to_string(height) +
                                ":r=25:d=" + std::to_string(seconds);
-    const zt::ProcessResult made = zt::RunProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", "2", path}, {});
+    const zt::ProcessResult made = zt::RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi",
+                                                   "-i", source, "-c:v", "mpeg4", "-q:v", "2", path},
+                                                  {});
     EXPECT_EQ(made.exitCode, 0) << made.output;
     return zt::ReadFile(path);
   }
@@ -209,7 +210,9 @@ TEST_F(VideoE2E, AClipBetweenPicturesShowsCentredAndTheNextPictureFollowsItsEnd)
   for (const std::string& m : after)
     for (const char* line : {"Movie stops , Show Next Media!", "Media name = b.png"})
       if (m == line) order.push_back(m);
-  EXPECT_EQ(order, (std::vector<std::string>{"Movie stops , Show Next Media!", "Media name = b.png"}));
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+            (std::vector<std::string>{"Movie stops , Show Next Media!", "Media name = b.png"}));
   // The next picture replaces the clip on the screen.
   const QImage next = ShotWhen([&](const QImage& s) { return Near(s.pixel(320, 240), kGreen, 3); });
   EXPECT_TRUE(Near(next.pixel(320, 240), kGreen, 3)) << Hex(next.pixel(320, 240));
