@@ -3,8 +3,8 @@
 // picture player, waits the show interval after the player reports the end and moves on. It
 // also places itself for the start mode and carries the input watcher that ends the run.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
