@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <string>
 
 #include "app/FileLog.h"
 #include "picture/ImageSlideShowPlayer.h"
@@ -34,6 +35,13 @@ std::unique_ptr<CPicturePlayer> CreateImageSlideShowPlayer(Tfmain& owner, TStart
 }
 
 platform::WindowSystem& Windows() { return *platform::Current().windows; }
+
+// Each byte as a signed decimal number, all run together: "ab" is "9798", 0xE9 is "-23".
+std::string EncodeName(const std::string& name) {
+  std::string encoded;
+  for (const char c : name) encoded += std::to_string(static_cast<int>(static_cast<signed char>(c)));
+  return encoded;
+}
 
 // A stored count of seconds or minutes too large for the timer waits as long as the timer can.
 std::uint32_t ClampedInterval(std::uint32_t count, std::uint32_t msPerUnit) {
@@ -173,7 +181,7 @@ void Tfmain::PlaceWindow(TStartMode mode) {
 
 void Tfmain::ShowMedia() {
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
-  // A video on screen is stopped here once videos play.
+  if (PrevMediaType == kVideo && VideoPlayers[VideoSlot]) VideoPlayers[VideoSlot]->StopVideo(true);
 
   Showing = false;
   ZLOG("Media Count = %d", CurrentMedium.GetCount());
@@ -199,6 +207,14 @@ void Tfmain::ShowMedia() {
 
   const bool changed = PrevMediaType != type;
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->Window().SetVisible(!changed);
+  // Another kind of medium took over: the last video's form stays, hidden, until the next video.
+  if (PrevMediaType == kVideo && changed && VideoPlayers[VideoSlot]) {
+    platform::Window& last = VideoPlayers[VideoSlot]->Window();
+    const gfx::Rect client = Window().Bounds();
+    last.SendToBack();
+    last.SetBounds(gfx::Rect::FromSize(0, 0, client.Width(), client.Height()));
+    last.SetVisible(false);
+  }
   PrevMediaType = type;
   CurrentName = CurrentMedium.filename;
   if (MusicPlayer) {
@@ -229,8 +245,88 @@ bool Tfmain::ShowPicture() {
   }
 }
 
-// Videos need the video player form; without it a video shows nothing, like a Flash medium.
-bool Tfmain::PlayVideo() { return false; }
+// A video that cannot be found is passed over like any medium that shows nothing, instead
+// of holding the show on an empty background for the rest of the run.
+bool Tfmain::PlayVideo() {
+  const std::string file = VideoFile();
+  if (file.empty()) return false;
+
+  int slot = 1;
+  if (VideoSlot == 1) {
+    ZLOG("Video Player0 working");
+    slot = 0;
+  } else {
+    ZLOG("Video Player1 working");
+  }
+  if (!VideoPlayers[slot]) {
+    VideoPlayers[slot] = std::make_unique<Tfvideoplayer>(this, ProjectSettings, UserSettings, StartMode);
+  }
+  Tfvideoplayer& player = *VideoPlayers[slot];
+  player.SetFileName(file);
+  player.SetMediaSetting(&CurrentMedium);
+  player.SetMedia(&Media);
+  player.DrawBackground();
+  player.Window().SetVisible(true);
+  player.Window().BringToFront();
+  VideoPlayers[1 - slot].reset();
+  VideoSlot = slot;
+  ZLOG("Exit from PlayVideo()");
+  return true;
+}
+
+std::string Tfmain::VideoFile() {
+  const std::string& name = CurrentMedium.filename;
+  if (ProjectSettings->bincludepicturefile) return CopyVideo();
+  const std::string file = ProjectSettings->lookcurrentpath
+                               ? BesideProgram(ProjectSettings->ProgramPath, name)
+                               : Media.FindName(name);
+  platform::FileSystem* files = platform::Current().files;
+  if (file.empty() || files == nullptr || !files->FileExists(file)) {
+    // A message box could hide under the full-screen show and hold it; the log keeps it.
+    ZLOG("File not found : %s", file.empty() ? name.c_str() : file.c_str());
+    return {};
+  }
+  return file;
+}
+
+// Devices play files, so a video kept in the container is copied into the project folder
+// first, under its encoded base name and its extension; nothing in the stored name can lead
+// the copy out of that folder. A copy is made once and played again while it holds the
+// same medium.
+std::string Tfmain::CopyVideo() {
+  const std::string& name = CurrentMedium.filename;
+  const std::string folder = Container->ProjectFolder();
+  const std::string part = FileNamePart(name);
+  const std::size_t dot = part.rfind('.');
+  const std::string base = dot == std::string::npos ? part : part.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : part.substr(dot);
+  const std::string copy = EncodeName(base) + extension;
+  if (folder.empty() || copy.empty() || copy == ".") {
+    ZLOG("File not found : %s", name.c_str());
+    return {};
+  }
+  const std::string path = folder + copy;
+  const auto written = VideoCopies.find(path);
+  if (written != VideoCopies.end() && written->second == name) return TempVideo = path;
+  const int blob = Media.FindBlob(name);
+  if (blob < 0) {
+    ZLOG("File not found : %s", name.c_str());
+    return {};
+  }
+  TempVideo = path;
+  VideoCopies.erase(TempVideo);
+  try {
+    platform::System* system = platform::Current().system;
+    // A short or empty copy does not open, which ends the medium at the player's first check.
+    if (Container->SaveBlob(blob, TempVideo, [system] { return !system->TerminationRequested(); })) {
+      VideoCopies[TempVideo] = name;
+    }
+  } catch (const std::exception& error) {
+    ZLOG("%s", error.what());
+  }
+  Windows().Sleep(1000);
+  return TempVideo;
+}
 
 // Nothing will report the end of this medium: it is passed like a shown one, after the show
 // interval. Once two whole passes have shown nothing the show stays where it is, rather than
@@ -392,7 +488,11 @@ bool Tfmain::FormCloseQuery() {
 
 void Tfmain::FormClose() {
   if (PrevMediaType == kPicture && ImagePlayer) ImagePlayer->StopTransition();
-  // The video players and their temporary files are let go here once they exist.
+  // The devices are let go without a command: the run is ending and a device that hangs
+  // must not hold it. The copies of videos go with the project folder at the end of the run.
+  if (PrevMediaType == kVideo && VideoPlayers[VideoSlot]) VideoPlayers[VideoSlot]->StopVideo(false);
+  VideoPlayers[0].reset();
+  VideoPlayers[1].reset();
   SoundPlayer.reset();
   MusicPlayer.reset();
   timer2->SetEnabled(false);

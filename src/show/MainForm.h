@@ -4,8 +4,10 @@
 // also plays the background music and the sound bound to a medium, places itself for the
 // start mode and carries the input watcher that ends the run.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "show/Form.h"
 #include "show/SoundPlayer.h"
 #include "show/SoundTable.h"
+#include "video/VideoPlayer.h"
 
 class Tfmain;
 
@@ -75,6 +78,9 @@ class Tfmain : public TForm {
   // Null once the form has closed.
   CSoundPlayer* GetMusicPlayer() const { return MusicPlayer.get(); }
   CSoundPlayer* GetSoundPlayer() const { return SoundPlayer.get(); }
+  Tfvideoplayer* GetVideoPlayer(int slot) const { return VideoPlayers[slot].get(); }
+  int GetVideoSlot() const { return VideoSlot; }
+  const std::string& GetTempVideo() const { return TempVideo; }
 
  protected:
   std::optional<std::intptr_t> FormProcedure(const platform::Message& message) override;
@@ -89,6 +95,9 @@ class Tfmain : public TForm {
   void PlaceWindow(TStartMode mode);
   bool ShowPicture();
   bool PlayVideo();
+  // The file the video of the current medium plays from; empty when there is none.
+  std::string VideoFile();
+  std::string CopyVideo();
   void SkipMedium();
   void timer1Timer();
   void timer2Timer();
@@ -108,6 +117,13 @@ class Tfmain : public TForm {
   CMedia Media;
   CMediaSetting CurrentMedium;
   std::unique_ptr<CPicturePlayer> ImagePlayer;
+  // Two slots, so that the next video is on screen before the last one goes.
+  std::array<std::unique_ptr<Tfvideoplayer>, 2> VideoPlayers;
+  int VideoSlot = 0;
+  std::string TempVideo;
+  // The copies of videos written into the project folder this run, with the stored name of
+  // the medium each holds.
+  std::map<std::string, std::string> VideoCopies;
 
   CSoundTable MusicTable;
   std::unique_ptr<CSoundPlayer> MusicPlayer;

@@ -8,8 +8,7 @@ namespace {
 
 bool IsVisual(std::uint32_t deviceType) {
   return deviceType == platform::kMediaTypeVcr || deviceType == platform::kMediaTypeOverlay ||
-         deviceType == platform::kMediaTypeAnimation ||
-         deviceType == platform::kMediaTypeDigitalVideo;
+         deviceType == platform::kMediaTypeAnimation || deviceType == platform::kMediaTypeDigitalVideo;
 }
 
 }  // namespace

@@ -57,28 +57,42 @@ std::ostream& operator<<(std::ostream& out, Rgb c) {
   return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-TEST(QtMediaXTest, VideoFillsThePanelWindowScaledAndQtLeavesItAlone) {
-  zt::TempDir dir;
-  const std::string clip = dir.File("stripes.mp4");
-  ASSERT_TRUE(MakeStripes(clip));
-  std::optional<zt::Spawned> server;
-  const std::string display = zt::StartXvfb(server, "640x480x24");
-  ASSERT_FALSE(display.empty());
+class QtMediaXTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeStripes(clip_));
+    display_ = zt::StartXvfb(server_, "640x480x24");
+    ASSERT_FALSE(display_.empty());
+  }
 
-  const std::string ready = dir.File("ready");
-  zt::SpawnOptions options;
-  options.display = display;
-  options.env = {{kProbeVariable, clip + "\n" + ready}, {"QT_QPA_PLATFORM", "xcb"}};
-  options.outputFile = dir.File("probe.log");
-  zt::Spawned probe(
-      {"/proc/self/exe", "--gtest_filter=QtMediaXProbe.DISABLED_Run", "--gtest_also_run_disabled_tests"},
-      options);
-  ASSERT_TRUE(zt::WaitFor([&] { return zt::Exists(ready) || !probe.Running(); }, 20s))
-      << zt::ReadText(options.outputFile);
-  ASSERT_TRUE(zt::Exists(ready)) << zt::ReadText(options.outputFile);
-  const QImage screen = zt::Screenshot(display);
+  // The probe below in a child process on the X server; `mode` picks its ending.
+  std::unique_ptr<zt::Spawned> StartProbe(const std::string& mode) {
+    zt::SpawnOptions options;
+    options.display = display_;
+    options.env = {{kProbeVariable, clip_ + "\n" + ready_ + "\n" + mode}, {"QT_QPA_PLATFORM", "xcb"}};
+    options.outputFile = log_;
+    return std::make_unique<zt::Spawned>(
+        std::vector<std::string>{"/proc/self/exe", "--gtest_filter=QtMediaXProbe.DISABLED_Run",
+                                 "--gtest_also_run_disabled_tests"},
+        options);
+  }
+
+  zt::TempDir dir_;
+  const std::string clip_ = dir_.File("stripes.mp4");
+  const std::string ready_ = dir_.File("ready");
+  const std::string log_ = dir_.File("probe.log");
+  std::optional<zt::Spawned> server_;
+  std::string display_;
+};
+
+TEST_F(QtMediaXTest, VideoFillsThePanelWindowScaledAndQtLeavesItAlone) {
+  std::unique_ptr<zt::Spawned> probe = StartProbe("screen");
+  ASSERT_TRUE(zt::WaitFor([&] { return zt::Exists(ready_) || !probe->Running(); }, 20s))
+      << zt::ReadText(log_);
+  ASSERT_TRUE(zt::Exists(ready_)) << zt::ReadText(log_);
+  const QImage screen = zt::Screenshot(display_);
   ASSERT_FALSE(screen.isNull());
-  probe.Stop(5s);
+  probe->Stop(5s);
 
   // The picture is scaled to the panel: 25 pixels a stripe.
   const int y = kPanel.top + kPanel.Height() / 2;
@@ -92,14 +106,25 @@ TEST(QtMediaXTest, VideoFillsThePanelWindowScaledAndQtLeavesItAlone) {
     EXPECT_TRUE(Near(At(screen, x, yy), {0x40, 0x40, 0x40})) << x << "," << yy << " " << At(screen, x, yy);
 }
 
+// The panel goes while the video plays into it; the device goes after it, as when a form
+// closes without stopping its player first. The child ends normally.
+TEST_F(QtMediaXTest, APanelDestroyedUnderAPlayingVideoEndsNothing) {
+  std::unique_ptr<zt::Spawned> probe = StartProbe("destroy");
+  const std::optional<int> code = probe->Wait(30s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << zt::ReadText(log_);
+}
+
 // The child: a form with a panel, the clip played into the panel, then paused and the whole
 // form repainted by Qt; the screen is read while it waits.
 TEST(QtMediaXProbe, DISABLED_Run) {
   const char* job = std::getenv(kProbeVariable);
   ASSERT_NE(job, nullptr);
   const std::string text = job;
-  const std::string clip = text.substr(0, text.find('\n'));
-  const std::string ready = text.substr(text.find('\n') + 1);
+  const auto first = text.find('\n'), second = text.find('\n', first + 1);
+  const std::string clip = text.substr(0, first);
+  const std::string ready = text.substr(first + 1, second - first - 1);
+  const std::string mode = text.substr(second + 1);
 
   QtWindowSystem windows;
   QtMediaSystem media(windows);
@@ -124,6 +149,17 @@ TEST(QtMediaXProbe, DISABLED_Run) {
   while (std::chrono::steady_clock::now() < until) {
     QApplication::processEvents();
     std::this_thread::sleep_for(10ms);
+  }
+  if (mode == "destroy") {
+    panel.reset();
+    const auto later = std::chrono::steady_clock::now() + 1000ms;
+    while (std::chrono::steady_clock::now() < later) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(10ms);
+    }
+    device.reset();
+    form.reset();
+    return;
   }
   ASSERT_TRUE(device->Pause());
   std::this_thread::sleep_for(200ms);

@@ -1,6 +1,8 @@
 #include "platform/fake/FakeMedia.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace platform::fake {
 
@@ -117,13 +119,20 @@ bool FakeMediaDevice::Close() { return Call("Close"); }
 
 std::unique_ptr<MediaDevice> FakeMediaSystem::Open(const std::string& fileName, bool) {
   const auto it = scripts.find(fileName);
-  if (it == scripts.end() || it->second.failing.count("Open")) {
+  std::optional<FakeMediaScript> script;
+  if (it != scripts.end()) {
+    script = it->second;
+  } else if (existingFiles) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(fileName, error)) script = existingFiles;
+  }
+  if (!script || script->failing.count("Open")) {
     calls.push_back({0, "Open " + fileName});
     return nullptr;
   }
   const std::uint32_t id = nextId_++;
   calls.push_back({id, "Open " + fileName});
-  return std::make_unique<FakeMediaDevice>(*this, id, fileName, it->second);
+  return std::make_unique<FakeMediaDevice>(*this, id, fileName, *script);
 }
 
 FakeMediaDevice* FakeMediaSystem::Find(const std::string& fileName) const {

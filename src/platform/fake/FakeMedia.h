@@ -29,8 +29,7 @@ class FakeMediaSystem;
 
 class FakeMediaDevice : public MediaDevice {
  public:
-  FakeMediaDevice(FakeMediaSystem& system, std::uint32_t id, std::string fileName,
-                  FakeMediaScript script);
+  FakeMediaDevice(FakeMediaSystem& system, std::uint32_t id, std::string fileName, FakeMediaScript script);
   ~FakeMediaDevice() override;
 
   std::uint32_t Id() const override { return id_; }
@@ -76,6 +75,9 @@ class FakeMediaSystem : public MediaSystem {
 
   // For tests.
   std::map<std::string, FakeMediaScript> scripts;  // by file name
+  // The script of every other file that exists on disk when it is opened; without it, only
+  // the files named in `scripts` open.
+  std::optional<FakeMediaScript> existingFiles;
   struct Call {
     std::uint32_t device;
     std::string name;

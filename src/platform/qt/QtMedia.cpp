@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -153,7 +154,10 @@ void Preload() {
         "! "
         "video/x-raw,format=BGRx,width=32,height=24 ! fakesink",
         "audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE,rate=48000 ! audioconvert ! audioresample ! "
-        "audio/x-raw,format=S16LE,rate=44100 ! fakesink"}) {
+        "audio/x-raw,format=S16LE,rate=44100 ! fakesink",
+        // The most common video decoder, once: its first picture costs far more than the next.
+        "videotestsrc num-buffers=1 ! video/x-raw,width=64,height=64 ! x264enc ! h264parse ! avdec_h264 ! "
+        "videoconvert ! fakesink"}) {
     GstElement* pipeline = gst_parse_launch(description, nullptr);
     if (pipeline == nullptr) continue;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -177,6 +181,7 @@ struct Shared {
   std::atomic<bool> failed{false};  // an error or a hang: no seek brings it back
   std::atomic<bool> durationChanged{false};
   std::atomic<bool> midi{false};
+  std::atomic<bool> streamsFound{false};  // while opening: the file's streams are known
   std::atomic<int> pendingSeeks{0};
   std::atomic<guintptr> window{0};  // where a video sink that asks is told to draw
 };
@@ -303,14 +308,16 @@ VideoSink MakeVideoSink(MediaContext& context) {
   if (context.XVideo()) {
     video.sink = gst_element_factory_make("xvimagesink", nullptr);
     if (video.sink) {
-      g_object_set(video.sink, "handle-events", FALSE, "force-aspect-ratio", FALSE, nullptr);
+      g_object_set(video.sink, "handle-events", FALSE, "force-aspect-ratio", FALSE, "show-preroll-frame",
+                   FALSE, nullptr);
       video.overlay = GST_ELEMENT(gst_object_ref(video.sink));
       return video;
     }
   }
   GError* error = nullptr;
   video.sink = gst_parse_bin_from_description(
-      "videoscale ! capsfilter name=size ! ximagesink name=out handle-events=false", TRUE, &error);
+      "videoscale ! capsfilter name=size ! ximagesink name=out handle-events=false show-preroll-frame=false",
+      TRUE, &error);
   if (error) g_error_free(error);
   if (video.sink == nullptr) return video;
   video.overlay = gst_bin_get_by_name(GST_BIN(video.sink), "out");
@@ -323,6 +330,24 @@ GstElement* MakeAudioSink(const std::string& name) {
   if (sink && name == kSilentSink) g_object_set(sink, "sync", TRUE, nullptr);
   return sink;
 }
+
+// Tells when Qt is about to destroy a native window, while it still exists: a sink must not
+// draw into a window that is gone.
+class SurfaceWatch final : public QObject {
+ public:
+  explicit SurfaceWatch(std::function<void()> onDestroy) : onDestroy_(std::move(onDestroy)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+      onDestroy_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onDestroy_;
+};
 
 class GstMediaDevice final : public MediaDevice {
  public:
@@ -385,6 +410,10 @@ class GstMediaDevice final : public MediaDevice {
     const guintptr id = context_->windows.VideoWindowId(window);
     if (id == 0) return false;
     shared_->window = id;
+    if (QWindow* native = widget_->windowHandle()) {
+      watch_ = std::make_unique<SurfaceWatch>([this] { Detach(); });
+      native->installEventFilter(watch_.get());
+    }
     auto* overlay = GST_VIDEO_OVERLAY(video_.overlay);
     gst_video_overlay_set_window_handle(overlay, id);
     ApplyDestination();
@@ -483,24 +512,32 @@ class GstMediaDevice final : public MediaDevice {
   }
 
  private:
+  // A file whose streams were found is given a second period: a large picture on a busy
+  // machine takes long to decode; a bad file fails long before.
   bool Preroll() {
     auto done = std::make_shared<Outcome<bool>>();
     const int limit = context_->options.openLimitMs;
-    worker_->Post([pipeline = pipeline_, shared = shared_, done, limit] {
-      const std::int64_t deadline = NowMs() + limit;
+    const std::int64_t start = NowMs();
+    worker_->Post([pipeline = pipeline_, shared = shared_, done, limit, start] {
       if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return done->Set(false);
       // An error in a streaming thread leaves the change pending, so the bus is watched too.
-      while (!shared->failed && NowMs() < deadline) {
+      while (!shared->failed && NowMs() < start + (shared->streamsFound ? 2 * limit : limit)) {
         const GstStateChangeReturn result =
             gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_MSECOND);
         if (result == GST_STATE_CHANGE_FAILURE) break;
         if (result != GST_STATE_CHANGE_ASYNC) return done->Set(!shared->failed);
+        if (!shared->streamsFound) {
+          gint video = 0, audio = 0;
+          g_object_get(pipeline, "n-video", &video, "n-audio", &audio, nullptr);
+          shared->streamsFound = video + audio > 0;
+        }
       }
       done->Set(false);
     });
     // A little beyond the worker's own limit: it answers first unless it is stuck.
-    return done->WaitUntil(NowMs() + limit + 200).value_or(false);
+    if (std::optional<bool> prerolled = done->WaitUntil(start + limit + 200)) return *prerolled;
+    return shared_->streamsFound && done->WaitUntil(start + 2 * limit + 200).value_or(false);
   }
 
   void ReadCapabilities() {
@@ -613,6 +650,7 @@ class GstMediaDevice final : public MediaDevice {
   std::optional<std::uint32_t> length_;
   WindowHandle window_ = 0;
   QPointer<QWidget> widget_;
+  std::unique_ptr<SurfaceWatch> watch_;
   std::optional<gfx::Rect> destination_;
   bool destinationSet_ = false;
 };
