@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -181,7 +182,8 @@ struct Shared {
   std::atomic<bool> failed{false};  // an error or a hang: no seek brings it back
   std::atomic<bool> durationChanged{false};
   std::atomic<bool> midi{false};
-  std::atomic<bool> streamsFound{false};  // while opening: the file's streams are known
+  std::atomic<bool> prerolled{false};     // the first change to paused is complete
+  std::atomic<bool> streamsFound{false};  // while opening: a decoder was found for a stream
   std::atomic<int> pendingSeeks{0};
   std::atomic<guintptr> window{0};  // where a video sink that asks is told to draw
 };
@@ -191,6 +193,9 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
       shared.ended = true;
+      break;
+    case GST_MESSAGE_ASYNC_DONE:
+      shared.prerolled = true;
       break;
     case GST_MESSAGE_ERROR:
       shared.failed = true;
@@ -212,9 +217,12 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
 void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (factory == nullptr) return;
+  Shared& shared = **static_cast<std::shared_ptr<Shared>*>(data);
+  const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+  if (klass != nullptr && std::strstr(klass, "Decoder") != nullptr) shared.streamsFound = true;
   if (std::string(GST_OBJECT_NAME(factory)) == "fluiddec") {
     g_object_set(element, "soundfont", kSoundFont, nullptr);
-    (*static_cast<std::shared_ptr<Shared>*>(data))->midi = true;
+    shared.midi = true;
   }
 }
 
@@ -519,19 +527,14 @@ class GstMediaDevice final : public MediaDevice {
     const int limit = context_->options.openLimitMs;
     const std::int64_t start = NowMs();
     worker_->Post([pipeline = pipeline_, shared = shared_, done, limit, start] {
-      if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        return done->Set(false);
-      // An error in a streaming thread leaves the change pending, so the bus is watched too.
+      const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+      if (result == GST_STATE_CHANGE_FAILURE) return done->Set(false);
+      if (result != GST_STATE_CHANGE_ASYNC) return done->Set(!shared->failed);
+      // The bus tells when it is ready or has failed. Asking the pipeline for its state
+      // instead holds up an error that a streaming thread is posting.
       while (!shared->failed && NowMs() < start + (shared->streamsFound ? 2 * limit : limit)) {
-        const GstStateChangeReturn result =
-            gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_MSECOND);
-        if (result == GST_STATE_CHANGE_FAILURE) break;
-        if (result != GST_STATE_CHANGE_ASYNC) return done->Set(!shared->failed);
-        if (!shared->streamsFound) {
-          gint video = 0, audio = 0;
-          g_object_get(pipeline, "n-video", &video, "n-audio", &audio, nullptr);
-          shared->streamsFound = video + audio > 0;
-        }
+        if (shared->prerolled) return done->Set(!shared->failed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       done->Set(false);
     });
