@@ -219,7 +219,8 @@ void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
   if (factory == nullptr) return;
   Shared& shared = **static_cast<std::shared_ptr<Shared>*>(data);
   const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-  if (klass != nullptr && std::strstr(klass, "Decoder") != nullptr) shared.streamsFound = true;
+  // A decoder proper, not a decoding bin (whose class names a decoder too).
+  if (klass != nullptr && std::strstr(klass, "Codec/Decoder") != nullptr) shared.streamsFound = true;
   if (std::string(GST_OBJECT_NAME(factory)) == "fluiddec") {
     g_object_set(element, "soundfont", kSoundFont, nullptr);
     shared.midi = true;
@@ -539,8 +540,9 @@ class GstMediaDevice final : public MediaDevice {
       done->Set(false);
     });
     // A little beyond the worker's own limit: it answers first unless it is stuck.
-    if (std::optional<bool> prerolled = done->WaitUntil(start + limit + 200)) return *prerolled;
-    return shared_->streamsFound && done->WaitUntil(start + 2 * limit + 200).value_or(false);
+    constexpr int kGrace = 50;
+    if (std::optional<bool> prerolled = done->WaitUntil(start + limit + kGrace)) return *prerolled;
+    return shared_->streamsFound && done->WaitUntil(start + 2 * limit + kGrace).value_or(false);
   }
 
   void ReadCapabilities() {
