@@ -249,7 +249,6 @@ struct MediaContext {
   // An unmapped window that sinks draw into while they have no window of ours: left to
   // themselves they would open windows of their own on the desktop.
   std::unique_ptr<QWindow> placeholder;
-  std::uint32_t nextId = 1;
 
   void WarmUp() {
     if (started) return;
@@ -686,9 +685,11 @@ std::unique_ptr<MediaDevice> QtMediaSystem::Open(const std::string& fileName, bo
   if (!IsRegularFile(fileName)) return nullptr;
   context.WarmUp();
   if (!context.WaitInitialized()) return nullptr;
-  auto device = std::make_unique<GstMediaDevice>(impl_->context, context.nextId);
+  // Unique in the process, whichever system opened the device; never 0.
+  static std::uint32_t nextId = 1;
+  auto device = std::make_unique<GstMediaDevice>(impl_->context, nextId);
   if (!device->Open(fileName)) return nullptr;
-  ++context.nextId;
+  if (++nextId == 0) nextId = 1;
   return device;
 }
 
