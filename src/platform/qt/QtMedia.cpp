@@ -133,17 +133,19 @@ bool ReachesReady(const char* factory) {
 
 // Loads what a show's files need, so that the first open does not pay for it: the
 // demuxers and decoders of the formats we play, the converters and the sinks.
-void Preload() {
+void Preload(const std::atomic<bool>& stop) {
   for (const char* plugin :
        {"coreelements", "playback",       "typefindfunctions", "isomp4",       "avi",
         "asf",          "mpegpsdemux",    "wavparse",          "ogg",          "vorbis",
         "mpg123",       "audioparsers",   "videoparsersbad",   "libav",        "jpeg",
         "midi",         "fluidsynthmidi", "videoconvertscale", "audioconvert", "audioresample",
         "volume",       "videofilter",    "ximagesink",        "xvimagesink"}) {
+    if (stop) return;
     if (GstPlugin* loaded = gst_plugin_load_by_name(plugin)) gst_object_unref(loaded);
   }
   for (const char* factory : {"playbin", "uridecodebin", "decodebin", "typefind", "qtdemux", "avdec_h264",
                               "videoconvert", "videoscale", "audioconvert", "audioresample", "ximagesink"}) {
+    if (stop) return;
     if (GstElement* element = gst_element_factory_make(factory, nullptr)) {
       gst_object_ref_sink(element);
       gst_object_unref(element);
@@ -159,6 +161,7 @@ void Preload() {
         // The most common video decoder, once: its first picture costs far more than the next.
         "videotestsrc num-buffers=1 ! video/x-raw,width=64,height=64 ! x264enc ! h264parse ! avdec_h264 ! "
         "videoconvert ! fakesink"}) {
+    if (stop) return;
     GstElement* pipeline = gst_parse_launch(description, nullptr);
     if (pipeline == nullptr) continue;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -171,6 +174,7 @@ void Preload() {
     gst_object_unref(pipeline);
   }
   // Finding a file's type asks every type finder, and each loads its plugin on first use.
+  if (stop) return;
   std::vector<guint8> nothing(4096, 0);
   if (GstCaps* caps = gst_type_find_helper_for_data(nullptr, nothing.data(), nothing.size(), nullptr))
     gst_caps_unref(caps);
@@ -244,6 +248,7 @@ struct MediaContext {
   std::shared_ptr<Outcome<bool>> xvideo = std::make_shared<Outcome<bool>>();
   std::shared_ptr<Outcome<std::string>> audio = std::make_shared<Outcome<std::string>>();
   std::shared_ptr<Outcome<bool>> warm = std::make_shared<Outcome<bool>>();
+  std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
   std::string audioSink;  // once decided
   std::optional<bool> useXVideo;
   // An unmapped window that sinks draw into while they have no window of ours: left to
@@ -259,7 +264,7 @@ struct MediaContext {
       placeholder = std::make_unique<QWindow>();
       placeholder->create();
     }
-    std::thread([init = initialized, xv = xvideo, audio = audio, warm = warm, x11 = onX11] {
+    std::thread([init = initialized, xv = xvideo, audio = audio, warm = warm, stop = stopping, x11 = onX11] {
       gst_init(nullptr, nullptr);
       init->Set(true);
       // A server that accepts and never answers hangs the sink that connects to it.
@@ -270,7 +275,7 @@ struct MediaContext {
         audio->Set(kSilentSink);
       }).detach();
       xv->Set(x11 && ReachesReady("xvimagesink"));
-      Preload();
+      Preload(*stop);
       warm->Set(true);
     }).detach();
   }
@@ -671,7 +676,16 @@ QtMediaSystem::QtMediaSystem(QtWindowSystem& windows, QtMediaOptions options)
   impl_->context = std::make_shared<MediaContext>(windows, options);
 }
 
-QtMediaSystem::~QtMediaSystem() = default;
+QtMediaSystem::~QtMediaSystem() {
+  MediaContext& context = *impl_->context;
+  if (!context.started) return;
+  // A process that ends while the warm-up still runs inside GStreamer crashes on its way
+  // out: the warm-up is told to stop and given a moment. A check stuck on a silent audio
+  // server only waits, and is left behind.
+  *context.stopping = true;
+  context.warm->WaitUntil(NowMs() + 3000);
+  context.audio->WaitUntil(NowMs() + 300);
+}
 
 void QtMediaSystem::WarmUp() { impl_->context->WarmUp(); }
 
