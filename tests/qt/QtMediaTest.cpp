@@ -97,20 +97,29 @@ class QtMediaTest : public ::testing::Test {
     dir_ = new zt::TempDir;
     for (const Clip& clip : kClips) MakeClip(*dir_, clip);
     zt::WriteFile(dir_->File("tune.mid"), TwoSecondMidi());
+    // One system for the suite, as in a run: its checks and warm-up happen once.
+    windows_ = new QtWindowSystem;
+    shared_ = new QtMediaSystem(*windows_);
+    shared_->WaitWarm(10000);
   }
   static void TearDownTestSuite() {
+    delete shared_;
+    delete windows_;
     delete dir_;
     dir_ = nullptr;
   }
 
   static std::string File(const std::string& name) { return dir_->File(name); }
 
-  QtWindowSystem windows_;
-  QtMediaSystem media_{windows_};
   static zt::TempDir* dir_;
+  static QtWindowSystem* windows_;
+  static QtMediaSystem* shared_;
+  QtMediaSystem& media_ = *shared_;
 };
 
 zt::TempDir* QtMediaTest::dir_ = nullptr;
+QtWindowSystem* QtMediaTest::windows_ = nullptr;
+QtMediaSystem* QtMediaTest::shared_ = nullptr;
 
 struct Expected {
   std::string name;
@@ -248,7 +257,7 @@ TEST_F(QtMediaTest, BadFilesFailToOpenQuickly) {
     SCOPED_TRACE(name);
     const auto start = Clock::now();
     EXPECT_EQ(media_.Open(dir.File(name), false), nullptr);
-    EXPECT_LT(MsSince(start), 1500);
+    EXPECT_LT(MsSince(start), 1000);
   }
   EXPECT_EQ(media_.Open(dir.Path(), false), nullptr);
 }
@@ -302,7 +311,7 @@ TEST_F(QtMediaTest, AStuckAudioServerLeavesPlaybackSilentAndRunning) {
   const char* old = std::getenv("PULSE_SERVER");
   const std::string saved = old ? old : "";
   setenv("PULSE_SERVER", ("unix:" + dir.File("pulse")).c_str(), 1);
-  QtMediaSystem media(windows_);
+  QtMediaSystem media(*windows_);
   const auto start = Clock::now();
   std::unique_ptr<MediaDevice> sound = media.Open(File("sound.wav"), false);
   std::unique_ptr<MediaDevice> video = media.Open(File("h264.mp4"), false);

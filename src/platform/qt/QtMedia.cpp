@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -132,17 +133,19 @@ bool ReachesReady(const char* factory) {
 
 // Loads what a show's files need, so that the first open does not pay for it: the
 // demuxers and decoders of the formats we play, the converters and the sinks.
-void Preload() {
+void Preload(const std::atomic<bool>& stop) {
   for (const char* plugin :
        {"coreelements", "playback",       "typefindfunctions", "isomp4",       "avi",
         "asf",          "mpegpsdemux",    "wavparse",          "ogg",          "vorbis",
         "mpg123",       "audioparsers",   "videoparsersbad",   "libav",        "jpeg",
         "midi",         "fluidsynthmidi", "videoconvertscale", "audioconvert", "audioresample",
         "volume",       "videofilter",    "ximagesink",        "xvimagesink"}) {
+    if (stop) return;
     if (GstPlugin* loaded = gst_plugin_load_by_name(plugin)) gst_object_unref(loaded);
   }
   for (const char* factory : {"playbin", "uridecodebin", "decodebin", "typefind", "qtdemux", "avdec_h264",
                               "videoconvert", "videoscale", "audioconvert", "audioresample", "ximagesink"}) {
+    if (stop) return;
     if (GstElement* element = gst_element_factory_make(factory, nullptr)) {
       gst_object_ref_sink(element);
       gst_object_unref(element);
@@ -158,6 +161,7 @@ void Preload() {
         // The most common video decoder, once: its first picture costs far more than the next.
         "videotestsrc num-buffers=1 ! video/x-raw,width=64,height=64 ! x264enc ! h264parse ! avdec_h264 ! "
         "videoconvert ! fakesink"}) {
+    if (stop) return;
     GstElement* pipeline = gst_parse_launch(description, nullptr);
     if (pipeline == nullptr) continue;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -170,6 +174,7 @@ void Preload() {
     gst_object_unref(pipeline);
   }
   // Finding a file's type asks every type finder, and each loads its plugin on first use.
+  if (stop) return;
   std::vector<guint8> nothing(4096, 0);
   if (GstCaps* caps = gst_type_find_helper_for_data(nullptr, nothing.data(), nothing.size(), nullptr))
     gst_caps_unref(caps);
@@ -181,7 +186,8 @@ struct Shared {
   std::atomic<bool> failed{false};  // an error or a hang: no seek brings it back
   std::atomic<bool> durationChanged{false};
   std::atomic<bool> midi{false};
-  std::atomic<bool> streamsFound{false};  // while opening: the file's streams are known
+  std::atomic<bool> prerolled{false};     // the first change to paused is complete
+  std::atomic<bool> streamsFound{false};  // while opening: a decoder was found for a stream
   std::atomic<int> pendingSeeks{0};
   std::atomic<guintptr> window{0};  // where a video sink that asks is told to draw
 };
@@ -191,6 +197,9 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
       shared.ended = true;
+      break;
+    case GST_MESSAGE_ASYNC_DONE:
+      shared.prerolled = true;
       break;
     case GST_MESSAGE_ERROR:
       shared.failed = true;
@@ -212,9 +221,13 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
 void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (factory == nullptr) return;
+  Shared& shared = **static_cast<std::shared_ptr<Shared>*>(data);
+  const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+  // A decoder proper, not a decoding bin (whose class names a decoder too).
+  if (klass != nullptr && std::strstr(klass, "Codec/Decoder") != nullptr) shared.streamsFound = true;
   if (std::string(GST_OBJECT_NAME(factory)) == "fluiddec") {
     g_object_set(element, "soundfont", kSoundFont, nullptr);
-    (*static_cast<std::shared_ptr<Shared>*>(data))->midi = true;
+    shared.midi = true;
   }
 }
 
@@ -235,12 +248,12 @@ struct MediaContext {
   std::shared_ptr<Outcome<bool>> xvideo = std::make_shared<Outcome<bool>>();
   std::shared_ptr<Outcome<std::string>> audio = std::make_shared<Outcome<std::string>>();
   std::shared_ptr<Outcome<bool>> warm = std::make_shared<Outcome<bool>>();
+  std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
   std::string audioSink;  // once decided
   std::optional<bool> useXVideo;
   // An unmapped window that sinks draw into while they have no window of ours: left to
   // themselves they would open windows of their own on the desktop.
   std::unique_ptr<QWindow> placeholder;
-  std::uint32_t nextId = 1;
 
   void WarmUp() {
     if (started) return;
@@ -251,7 +264,7 @@ struct MediaContext {
       placeholder = std::make_unique<QWindow>();
       placeholder->create();
     }
-    std::thread([init = initialized, xv = xvideo, audio = audio, warm = warm, x11 = onX11] {
+    std::thread([init = initialized, xv = xvideo, audio = audio, warm = warm, stop = stopping, x11 = onX11] {
       gst_init(nullptr, nullptr);
       init->Set(true);
       // A server that accepts and never answers hangs the sink that connects to it.
@@ -262,7 +275,7 @@ struct MediaContext {
         audio->Set(kSilentSink);
       }).detach();
       xv->Set(x11 && ReachesReady("xvimagesink"));
-      Preload();
+      Preload(*stop);
       warm->Set(true);
     }).detach();
   }
@@ -519,25 +532,21 @@ class GstMediaDevice final : public MediaDevice {
     const int limit = context_->options.openLimitMs;
     const std::int64_t start = NowMs();
     worker_->Post([pipeline = pipeline_, shared = shared_, done, limit, start] {
-      if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        return done->Set(false);
-      // An error in a streaming thread leaves the change pending, so the bus is watched too.
+      const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+      if (result == GST_STATE_CHANGE_FAILURE) return done->Set(false);
+      if (result != GST_STATE_CHANGE_ASYNC) return done->Set(!shared->failed);
+      // The bus tells when it is ready or has failed. Asking the pipeline for its state
+      // instead holds up an error that a streaming thread is posting.
       while (!shared->failed && NowMs() < start + (shared->streamsFound ? 2 * limit : limit)) {
-        const GstStateChangeReturn result =
-            gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_MSECOND);
-        if (result == GST_STATE_CHANGE_FAILURE) break;
-        if (result != GST_STATE_CHANGE_ASYNC) return done->Set(!shared->failed);
-        if (!shared->streamsFound) {
-          gint video = 0, audio = 0;
-          g_object_get(pipeline, "n-video", &video, "n-audio", &audio, nullptr);
-          shared->streamsFound = video + audio > 0;
-        }
+        if (shared->prerolled) return done->Set(!shared->failed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       done->Set(false);
     });
     // A little beyond the worker's own limit: it answers first unless it is stuck.
-    if (std::optional<bool> prerolled = done->WaitUntil(start + limit + 200)) return *prerolled;
-    return shared_->streamsFound && done->WaitUntil(start + 2 * limit + 200).value_or(false);
+    constexpr int kGrace = 50;
+    if (std::optional<bool> prerolled = done->WaitUntil(start + limit + kGrace)) return *prerolled;
+    return shared_->streamsFound && done->WaitUntil(start + 2 * limit + kGrace).value_or(false);
   }
 
   void ReadCapabilities() {
@@ -667,7 +676,16 @@ QtMediaSystem::QtMediaSystem(QtWindowSystem& windows, QtMediaOptions options)
   impl_->context = std::make_shared<MediaContext>(windows, options);
 }
 
-QtMediaSystem::~QtMediaSystem() = default;
+QtMediaSystem::~QtMediaSystem() {
+  MediaContext& context = *impl_->context;
+  if (!context.started) return;
+  // A process that ends while the warm-up still runs inside GStreamer crashes on its way
+  // out: the warm-up is told to stop and given a moment. A check stuck on a silent audio
+  // server only waits, and is left behind.
+  *context.stopping = true;
+  context.warm->WaitUntil(NowMs() + 3000);
+  context.audio->WaitUntil(NowMs() + 300);
+}
 
 void QtMediaSystem::WarmUp() { impl_->context->WarmUp(); }
 
@@ -681,9 +699,11 @@ std::unique_ptr<MediaDevice> QtMediaSystem::Open(const std::string& fileName, bo
   if (!IsRegularFile(fileName)) return nullptr;
   context.WarmUp();
   if (!context.WaitInitialized()) return nullptr;
-  auto device = std::make_unique<GstMediaDevice>(impl_->context, context.nextId);
+  // Unique in the process, whichever system opened the device; never 0.
+  static std::uint32_t nextId = 1;
+  auto device = std::make_unique<GstMediaDevice>(impl_->context, nextId);
   if (!device->Open(fileName)) return nullptr;
-  ++context.nextId;
+  if (++nextId == 0) nextId = 1;
   return device;
 }
 

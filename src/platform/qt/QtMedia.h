@@ -14,8 +14,10 @@ namespace platform::qt {
 class QtWindowSystem;
 
 struct QtMediaOptions {
-  // How long an open may wait for the file to be ready to play.
-  int openLimitMs = 1000;
+  // How long an open may wait for the file to be ready to play; twice that for a file whose
+  // streams have decoders (a large picture on a busy machine). A damaged file whose error
+  // the decoding bin swallows fails after this time.
+  int openLimitMs = 800;
   // How long the audio server may take to accept a connection before playback goes silent.
   int audioCheckMs = 700;
   // A state change that takes longer ends the file (it has hung).
