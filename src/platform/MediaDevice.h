@@ -89,6 +89,9 @@ class MediaDevice {
 class MediaSystem {
  public:
   virtual ~MediaSystem() = default;
+  // The show is going to play sound or video: get ready in the background, so that the first
+  // open is as quick as the others. A show without either never pays for the media engine.
+  virtual void Prepare() {}
   // Opens a sound or video file; null when no device can play it.
   virtual std::unique_ptr<MediaDevice> Open(const std::string& fileName, bool shareable) = 0;
 };

@@ -90,6 +90,18 @@ void Tfmain::Show() {
   Window().BringToFront();
 }
 
+// A project of pictures alone never starts the media engine, which costs tens of megabytes.
+bool Tfmain::PlaysSoundOrVideo() {
+  if (platform::Current().media == nullptr) return false;
+  if (!MusicTable.Playlist.empty()) return true;
+  for (const char* sql : {"SELECT 1 FROM setting WHERE mediatype = 2 LIMIT 1",
+                          "SELECT 1 FROM setting WHERE bindsound <> '' LIMIT 1"}) {
+    const std::unique_ptr<TSQLiteQuery> query = Database->Query("%s", sql);
+    if (query && !query->Eof) return true;
+  }
+  return false;
+}
+
 void Tfmain::FormCreate() {
   platform::Current().system->SetScreenSaverRunning(true);
   Media.Attach(Database, Container);
@@ -100,6 +112,7 @@ void Tfmain::FormCreate() {
   } catch (const std::exception& error) {
     ZLOG("%s", error.what());
   }
+  if (PlaysSoundOrVideo()) platform::Current().media->Prepare();
   MusicPlayer = std::make_unique<CSoundPlayer>();
   MusicPlayer->SetNotify(platform::MSG_MUSIC_DONE, Handle());
   StartBackgroundMusic(false);

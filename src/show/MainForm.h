@@ -93,6 +93,7 @@ class Tfmain : public TForm {
   void FormCreate();
   void FormDestroy();
   void PlaceWindow(TStartMode mode);
+  bool PlaysSoundOrVideo();
   bool ShowPicture();
   bool PlayVideo();
   // The file the video of the current medium plays from; empty when there is none.

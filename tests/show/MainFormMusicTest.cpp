@@ -93,6 +93,32 @@ TEST_F(MainFormMusicTest, BackgroundTracksPlayInTurnWithTheGapBetweenThem) {
   EXPECT_FALSE(zt::Exists(Folder() + "voice.wav"));  // not a background track
 }
 
+// The media engine is made ready only for a show that will play sound or video.
+TEST_F(MainFormMusicTest, OnlyAShowWithSoundOrVideoPreparesTheMediaEngine) {
+  struct Case {
+    const char* what;
+    std::vector<pack::Row> media;
+    std::vector<std::pair<std::string, std::int64_t>> tracks;
+    int prepares;
+  };
+  const std::vector<Case> cases = {
+      {"pictures alone", showtest::Pictures(2), {}, 0},
+      {"a sound that is no track", showtest::Pictures(1), {{"voice.wav", 2}}, 0},
+      {"a background track", showtest::Pictures(1), {{"one.mp3", 1}}, 1},
+      {"a bound sound", {WithSound(showtest::Pictures(1)[0], "voice.wav")}, {{"voice.wav", 0}}, 1},
+      {"a video", {Medium("clip.avi", 2)}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.backend.media.prepares = 0;
+    PackMusic(c.media, c.tracks, {{"showinterval", 5}});
+    Start(smRun);
+    EXPECT_EQ(env.backend.media.prepares, c.prepares);
+    form.reset();
+    opened.Close();
+  }
+}
+
 TEST_F(MainFormMusicTest, WithoutAGapTheNextTrackStartsAtOnceAndTheListRepeats) {
   PackMusic(showtest::Pictures(1), {{"one.mp3", 1}, {"two.mp3", 1}}, {{"playinterval", 0}, {"brepeat", 1}});
   Script("one.mp3", 1000);

@@ -72,6 +72,8 @@ class FakeMediaSystem : public MediaSystem {
   explicit FakeMediaSystem(const std::uint32_t& tick) : tick_(tick) {}
 
   std::unique_ptr<MediaDevice> Open(const std::string& fileName, bool shareable) override;
+  void Prepare() override { ++prepares; }
+  int prepares = 0;
 
   // For tests.
   std::map<std::string, FakeMediaScript> scripts;  // by file name

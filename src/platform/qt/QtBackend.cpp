@@ -75,8 +75,6 @@ class QtSystem : public System {
       MakeApplication(platform);
       if (probe) xcb_disconnect(probe);
     }
-    // The media checks run while the show starts, not inside the first open.
-    if (media_ != nullptr) media_->WarmUp();
     termination_.AttachToEventLoop();
     return true;
   }
@@ -86,7 +84,6 @@ class QtSystem : public System {
     termination_.Catch([this] { OnRequest(); });
   }
 
-  void SetMedia(QtMediaSystem* media) { media_ = media; }
 
   bool TerminationRequested() override { return QtTermination::Requested(); }
 
@@ -140,13 +137,12 @@ class QtSystem : public System {
   std::function<void()> handler_;
   QMessageBox* openBox_ = nullptr;
   QtTermination termination_;
-  QtMediaSystem* media_ = nullptr;
 };
 
 }  // namespace
 
 struct QtBackend::Impl {
-  Impl(int argc, char** argv) : system(argc, argv) { system.SetMedia(&media); }
+  Impl(int argc, char** argv) : system(argc, argv) {}
   QtSystem system;  // first: it may own the Qt application, which must outlive the rest
   std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());

@@ -34,6 +34,7 @@ class QtMediaSystem : public MediaSystem {
   // Starts GStreamer and the checks of the audio server and of the X server's video
   // adaptors in the background, so that the first open does not pay for them.
   void WarmUp();
+  void Prepare() override { WarmUp(); }
   // Waits, within the limit, until the warm-up is over; for tests and benchmarks.
   bool WaitWarm(int limitMs);
 
