@@ -22,11 +22,7 @@
 #include <vector>
 
 #include "e2e/Process.h"
-#include "e2e/XServer.h"
-#include "platform/Services.h"
-#include "platform/posix/Posix.h"
-#include "project/SaverSettings.h"
-#include "support/TestSupport.h"
+#include "e2e/ShowHarness.h"
 
 namespace {
 
@@ -43,50 +39,22 @@ const QRgb kShowBackground = qRgb(0x20, 0x40, 0x80);  // 0x00804020 as stored
 std::vector<std::uint8_t> Png(int width, int height, QColor color) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
-bool Near(QRgb actual, QRgb expected, int tolerance = 3) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
+using zt::Near;
 
-class DialogE2E : public ::testing::Test {
+class DialogE2E : public zt::ShowHarness {
  protected:
+  DialogE2E() : ShowHarness(kId, {"/usr/bin/xdotool"}) {}
+
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    server_ = new std::optional<zt::Spawned>;
-    manager_ = new std::optional<zt::Spawned>;
-    display_ =
-        zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
-  }
-
-  static void TearDownTestSuite() {
-    delete manager_;
-    delete server_;
-    manager_ = server_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"/usr/bin/openbox", "/usr/bin/xdotool"})
-      ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (scripts/setup installs it)";
-    ASSERT_FALSE(display_.empty()) << "Xvfb or openbox did not start";
-    std::filesystem::create_directory(dir_.File("run"));
-    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
-    zt::WriteText(dir_.File("zemra.log"), "");
+    StartServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
   }
 
   void TearDown() override {
+    ShowHarness::TearDown();
     if (!HasFailure()) return;
-    if (zt::Exists(dir_.File("output.txt")))
-      std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
     std::printf("zemra logged:\n");
     for (const std::string& line : Log()) std::printf("  %s\n", line.c_str());
   }
@@ -120,25 +88,6 @@ class DialogE2E : public ::testing::Test {
     pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
   }
 
-  // Runs `fn` with the settings file of this test as the settings store.
-  template <class Fn>
-  void WithStore(Fn fn) {
-    const platform::Services previous = platform::Current();
-    auto store = platform::posix::CreateFileSettingsStore(dir_.File("config"));
-    platform::Services only;
-    only.settings = store.get();
-    platform::Install(only);
-    fn();
-    platform::Install(previous);
-  }
-
-  void SaveUserSettings(CSaverSettings settings) {
-    WithStore([&] {
-      settings.SetKey(kId);
-      ASSERT_EQ(settings.Save(), 0);
-    });
-  }
-
   CSaverSettings StoredSettings() {
     CSaverSettings settings;
     WithStore([&] {
@@ -146,17 +95,6 @@ class DialogE2E : public ::testing::Test {
       settings.Load();
     });
     return settings;
-  }
-
-  std::unique_ptr<zt::Spawned> Start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{saver_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    zt::SpawnOptions options;
-    options.display = display_;
-    options.unset = {"QT_QPA_PLATFORM"};
-    options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
-    options.outputFile = dir_.File("output.txt");
-    return std::make_unique<zt::Spawned>(argv, options);
   }
 
   std::string Xdotool(const std::vector<std::string>& args) const {
@@ -212,14 +150,8 @@ class DialogE2E : public ::testing::Test {
              "click", "1"});
   }
 
-  std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
-  int Count(const std::string& prefix) const {
-    int count = 0;
-    for (const std::string& m : Log()) count += m.rfind(prefix, 0) == 0;
-    return count;
-  }
   bool WaitForLog(const std::string& prefix, int count = 1, std::chrono::milliseconds limit = 30s) const {
-    return zt::WaitFor([&] { return Count(prefix) >= count; }, limit);
+    return ShowHarness::WaitForLog(prefix, count, limit);
   }
 
   // The dialog as it shows on the screen. The picture stays beside the runtime in the build
@@ -239,12 +171,6 @@ class DialogE2E : public ::testing::Test {
       for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
     return seen.size();
   }
-
-  static inline std::optional<zt::Spawned>* server_ = nullptr;
-  static inline std::optional<zt::Spawned>* manager_ = nullptr;
-  static inline std::string display_;
-  zt::TempDir dir_;
-  std::string saver_;
 };
 
 // OK in the designed place: the buttons sit at the right of the strip below the pages.

@@ -15,11 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/XServer.h"
-#include "platform/Services.h"
-#include "platform/posix/Posix.h"
-#include "project/SaverSettings.h"
-#include "support/TestSupport.h"
+#include "e2e/ShowHarness.h"
 
 namespace {
 
@@ -31,40 +27,14 @@ const char* const kId = "{7A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
 std::vector<std::uint8_t> Png() {
   QImage image(160, 120, QImage::Format_RGB32);
   image.fill(qRgb(30, 90, 160));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
-class MusicE2E : public ::testing::Test {
+class MusicE2E : public zt::ShowHarness {
  protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    server_ = new std::optional<zt::Spawned>;
-    display_ = zt::StartXvfb(*server_, "640x480x24");
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  MusicE2E() : ShowHarness(kId, {"/usr/bin/ffmpeg"}) {}
 
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    ASSERT_EQ(std::system("command -v ffmpeg >/dev/null"), 0)
-        << "ffmpeg is missing (scripts/setup installs it)";
-    std::filesystem::create_directory(dir_.File("run"));
-    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
-    saver_ = dir_.File("Saver.scr");
-    zt::WriteText(dir_.File("zemra.log"), "");
-  }
-
-  void TearDown() override {
-    if (HasFailure() && zt::Exists(dir_.File("output.txt")))
-      std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
-  }
+  static void SetUpTestSuite() { StartServer("640x480x24", false); }
 
   // A tone of `seconds`, made by ffmpeg.
   std::vector<std::uint8_t> Tone(const std::string& name, int hz, int seconds) {
@@ -97,18 +67,7 @@ class MusicE2E : public ::testing::Test {
     project.tables["music"].push_back({{"name", name}, {"type", type}, {"music", std::int64_t{blob}}});
   }
 
-  std::unique_ptr<zt::Spawned> Start() {
-    zt::SpawnOptions options;
-    options.display = display_;
-    options.unset = {"QT_QPA_PLATFORM"};
-    options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
-    options.outputFile = dir_.File("output.txt");
-    return std::make_unique<zt::Spawned>(std::vector<std::string>{saver_, "/s"}, options);
-  }
-
-  std::string ProjectFile(const std::string& name) const {
-    return dir_.File("run/zemra/") + kId + "/" + name;
-  }
+  std::string ProjectFile(const std::string& name) const { return ProjectFolder() + "/" + name; }
 
   // Whether the process holds `path` open, as a playing device does.
   static bool HoldsOpen(const zt::Spawned& process, const std::string& path) {
@@ -120,30 +79,6 @@ class MusicE2E : public ::testing::Test {
     }
     return false;
   }
-
-  // The user's choices, written where the show reads them.
-  void SaveUserSettings(CSaverSettings settings) {
-    const platform::Services previous = platform::Current();
-    auto store = platform::posix::CreateFileSettingsStore(dir_.File("config"));
-    platform::Services only;
-    only.settings = store.get();
-    platform::Install(only);
-    settings.SetKey(kId);
-    const int result = settings.Save();
-    platform::Install(previous);
-    ASSERT_EQ(result, 0);
-  }
-
-  std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
-  bool Logged(const std::string& line) const {
-    const auto log = Log();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
-
-  static inline std::optional<zt::Spawned>* server_ = nullptr;
-  static inline std::string display_;
-  zt::TempDir dir_;
-  std::string saver_;
 };
 
 // The first track is written out and played from the start; the second is written only when

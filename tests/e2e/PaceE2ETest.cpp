@@ -22,9 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/XServer.h"
+#include "e2e/ShowHarness.h"
 #include "picture/ComPicture.h"
-#include "support/TestSupport.h"
 #include "transitions/EffectCatalogue.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionRequest.h"
@@ -47,11 +46,7 @@ std::vector<std::uint8_t> Png() {
   painter.fillRect(0, 0, 320, 360, QColor(200, 40, 40));
   painter.fillRect(320, 0, 320, 360, QColor(40, 200, 40));
   painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
 // The summed step delays of an effect on a whole 1920 x 1080 frame, counted, not waited.
@@ -75,15 +70,15 @@ std::uint64_t DesignedDelays(int index) {
 }
 
 // A transition as the log tells it: its index and the tick counts of its begin and end lines.
-struct Logged {
+struct LoggedTransition {
   int index = -1;
   long long begin = 0, end = 0;
 };
 
 // Every log line starts with the tick count in parentheses.
-std::vector<Logged> Transitions(const std::string& log) {
+std::vector<LoggedTransition> Transitions(const std::string& log) {
   const std::string beginText = "begin a transition show , transition effect index = ";
-  std::vector<Logged> found;
+  std::vector<LoggedTransition> found;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     long long tick = 0;
@@ -98,25 +93,12 @@ std::vector<Logged> Transitions(const std::string& log) {
   return found;
 }
 
-class PaceE2E : public ::testing::Test {
+class PaceE2E : public zt::ShowHarness {
  protected:
+  PaceE2E() : ShowHarness(kId) {}
+
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    server_ = new std::optional<zt::Spawned>;
-    display_ = zt::StartXvfb(*server_, std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
-  }
-
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    std::filesystem::create_directory(dir_.File("run"));
-    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
-    zt::WriteText(dir_.File("zemra.log"), "");
+    StartServer(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", false);
   }
 
   // One medium per effect, each revealed as a whole frame with its own effect.
@@ -141,43 +123,33 @@ class PaceE2E : public ::testing::Test {
                                            {"bgsolid", std::int64_t{1}},
                                            {"solidcolor", std::int64_t{0x00804020}}});
     }
-    pack::WriteScreenSaver(ZEMRA_BINARY, project, dir_.File("Saver.scr"));
+    pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
   }
-
-  static inline std::optional<zt::Spawned>* server_ = nullptr;
-  static inline std::string display_;
-  zt::TempDir dir_;
 };
 
 TEST_F(PaceE2E, OnceSlowEffectsTakeTheirDesignedLengthOnAFullHdScreen) {
   Pack();
-  zt::SpawnOptions options;
-  options.display = display_;
-  options.unset = {"QT_QPA_PLATFORM"};
-  options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
-  options.outputFile = dir_.File("output.txt");
-  zt::Spawned show({dir_.File("Saver.scr"), "/s"}, options);
+  auto show = Start();
   const std::size_t count = std::size(kOnceSlow);
-  std::vector<Logged> runs;
+  std::vector<LoggedTransition> runs;
   const bool all = zt::WaitFor(
       [&] {
         runs = Transitions(zt::ReadText(dir_.File("zemra.log")));
         return runs.size() >= count && runs[count - 1].end != 0;
       },
       120s);
-  EXPECT_EQ(show.Stop(10s), 0);
+  EXPECT_EQ(show->Stop(10s), 0);
   ASSERT_TRUE(all) << "only " << runs.size() << " transitions were logged";
 
   for (std::size_t i = 0; i < count; ++i) {
-    const Logged& run = runs[i];
+    const LoggedTransition& run = runs[i];
     ASSERT_EQ(run.index, kOnceSlow[i]) << "the media came out of order";
     const double designed = double(DesignedDelays(run.index));
     const double real = double(run.end - run.begin);
     std::printf("%4d %-30s designed %6.0f ms, real %6.0f ms, ratio %.2f\n", run.index, EffectName(run.index),
                 designed, real, real / designed);
-    EXPECT_GE(real, designed - kTickMs)
-        << run.index << " \"" << EffectName(run.index) << "\" took " << real << " ms for " << designed
-        << " ms of delays";
+    EXPECT_GE(real, designed - kTickMs) << run.index << " \"" << EffectName(run.index) << "\" took " << real
+                                        << " ms for " << designed << " ms of delays";
   }
 }
 

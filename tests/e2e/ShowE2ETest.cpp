@@ -19,11 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/XServer.h"
-#include "platform/Services.h"
-#include "platform/posix/Posix.h"
-#include "project/SaverSettings.h"
-#include "support/TestSupport.h"
+#include "e2e/ShowHarness.h"
 
 namespace {
 
@@ -51,24 +47,11 @@ std::vector<std::uint8_t> Png(int width, int height) {
   painter.fillRect(0, 0, width / 2, height, QColor(kLeftHalf));
   painter.fillRect(width / 2, 0, width - width / 2, height, QColor(kRightHalf));
   painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
-bool Near(QRgb actual, QRgb expected, int tolerance = 3) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-std::string Hex(QRgb pixel) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", pixel & 0xFFFFFFu);
-  return text;
-}
+using zt::Hex;
+using zt::Near;
 
 struct Medium {
   std::string name;
@@ -81,41 +64,12 @@ QRgb Rgb(std::int64_t colorRef) {
   return qRgb(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
 }
 
-class ShowE2E : public ::testing::Test {
+class ShowE2E : public zt::ShowHarness {
  protected:
+  ShowE2E() : ShowHarness(kId, {"/usr/bin/xdotool"}) {}
+
   static void SetUpTestSuite() {
     StartServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-  }
-
-  static void StartServer(const std::string& screen) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    server_ = new std::optional<zt::Spawned>;
-    manager_ = new std::optional<zt::Spawned>;
-    display_ = zt::StartXvfb(*server_, screen);
-    // Keys and mouse must reach the show under a window manager, as on a desktop.
-    if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
-  }
-
-  static void TearDownTestSuite() {
-    delete manager_;
-    delete server_;
-    manager_ = server_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"/usr/bin/openbox", "/usr/bin/xdotool"})
-      ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (scripts/setup installs it)";
-    ASSERT_FALSE(display_.empty()) << "Xvfb or openbox did not start";
-    std::filesystem::create_directory(dir_.File("run"));
-    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
-    saver_ = dir_.File("Saver.scr");
-    zt::WriteText(dir_.File("zemra.log"), "");
-  }
-
-  void TearDown() override {
-    if (HasFailure() && zt::Exists(dir_.File("output.txt")))
-      std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
   }
 
   // Every medium is the two-halves picture unless it brings its own; `withTitle` adds a white
@@ -146,60 +100,10 @@ class ShowE2E : public ::testing::Test {
     pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
   }
 
-  // The user's choices, written where the show reads them.
-  void SaveUserSettings(CSaverSettings settings) {
-    const platform::Services previous = platform::Current();
-    auto store = platform::posix::CreateFileSettingsStore(dir_.File("config"));
-    platform::Services only;
-    only.settings = store.get();
-    platform::Install(only);
-    settings.SetKey(kId);
-    const int result = settings.Save();
-    platform::Install(previous);
-    ASSERT_EQ(result, 0);
-  }
-
-  std::unique_ptr<zt::Spawned> Start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{saver_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    zt::SpawnOptions options;
-    options.display = display_;
-    options.unset = {"QT_QPA_PLATFORM"};
-    options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
-    options.outputFile = dir_.File("output.txt");
-    return std::make_unique<zt::Spawned>(argv, options);
-  }
-
-  std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
-
-  int Count(const std::string& prefix) const {
-    const auto log = Log();
-    return static_cast<int>(
-        std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
-  }
-
-  bool WaitForLog(const std::string& prefix, int count = 1, std::chrono::milliseconds limit = 20s) const {
-    return zt::WaitFor([&] { return Count(prefix) >= count; }, limit);
-  }
-
-  std::string ProjectFolder() const { return dir_.File("run/zemra/") + kId; }
-
   bool Move(int x, int y) {
     return zt::Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, display_);
   }
   bool Key(const std::string& key) { return zt::Xdotool({"key", key}, display_); }
-
-  // Screenshots until `ready` holds for one of them; that one, or the last.
-  QImage ShotWhen(const std::function<bool(const QImage&)>& ready) const {
-    QImage shot;
-    zt::WaitFor(
-        [&] {
-          shot = zt::Screenshot(display_);
-          return !shot.isNull() && ready(shot);
-        },
-        15s);
-    return shot;
-  }
 
   // Previews the packed project in another program's window and expects the first medium's
   // background with the picture centred on it over the whole window, and nothing outside it.
@@ -248,12 +152,6 @@ class ShowE2E : public ::testing::Test {
     EXPECT_EQ(show->Stop(10s), 0);
     EXPECT_FALSE(zt::Exists(ProjectFolder()));
   }
-
-  static inline std::optional<zt::Spawned>* server_ = nullptr;
-  static inline std::optional<zt::Spawned>* manager_ = nullptr;
-  static inline std::string display_;
-  zt::TempDir dir_;
-  std::string saver_;
 };
 
 // Each medium walks its own effect list; the media wrap around after the last. A SIGTERM

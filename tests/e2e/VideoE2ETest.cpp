@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "e2e/Process.h"
-#include "e2e/XServer.h"
-#include "support/TestSupport.h"
+#include "e2e/ShowHarness.h"
 
 namespace {
 
@@ -34,28 +33,16 @@ const QRgb kBackgroundRgb = qRgb(0x20, 0x40, 0x80);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kGreen = qRgb(0, 200, 0);
 
-bool Near(QRgb actual, QRgb expected, int tolerance) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
+using zt::Hex;
+using zt::Near;
+
 // Video comes through YUV and a scaler: a colour within a margin.
 bool IsRed(QRgb pixel) { return Near(pixel, kRed, 40); }
-
-std::string Hex(QRgb pixel) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", pixel & 0xFFFFFFu);
-  return text;
-}
 
 std::vector<std::uint8_t> Png(int width, int height, QRgb color) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
 struct Medium {
@@ -64,34 +51,12 @@ struct Medium {
   int showSize = 0;
 };
 
-class VideoE2E : public ::testing::Test {
+class VideoE2E : public zt::ShowHarness {
  protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    server_ = new std::optional<zt::Spawned>;
-    manager_ = new std::optional<zt::Spawned>;
-    display_ =
-        zt::StartXvfb(*server_, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    if (!display_.empty() && !zt::StartOpenbox(*manager_, display_)) display_.clear();
-  }
-  static void TearDownTestSuite() {
-    delete manager_;
-    delete server_;
-    manager_ = server_ = nullptr;
-  }
+  VideoE2E() : ShowHarness(kId, {"/usr/bin/ffmpeg"}) {}
 
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_EQ(access("/usr/bin/ffmpeg", X_OK), 0) << "ffmpeg is missing";
-    ASSERT_FALSE(display_.empty()) << "Xvfb or openbox did not start";
-    std::filesystem::create_directory(dir_.File("run"));
-    std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
-    saver_ = dir_.File("Saver.scr");
-    zt::WriteText(dir_.File("zemra.log"), "");
-  }
-  void TearDown() override {
-    if (HasFailure() && zt::Exists(dir_.File("output.txt")))
-      std::printf("zemra said:\n%s\n", zt::ReadText(dir_.File("output.txt")).c_str());
+  static void SetUpTestSuite() {
+    StartServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
   }
 
   // A red clip of `seconds`, `width` x `height`, in an AVI file.
@@ -125,34 +90,6 @@ class VideoE2E : public ::testing::Test {
     pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
   }
 
-  std::unique_ptr<zt::Spawned> Start() {
-    zt::SpawnOptions options;
-    options.display = display_;
-    options.unset = {"QT_QPA_PLATFORM"};
-    options.env = {{"XDG_RUNTIME_DIR", dir_.File("run")}, {"XDG_CONFIG_HOME", dir_.File("config")}};
-    options.outputFile = dir_.File("output.txt");
-    return std::make_unique<zt::Spawned>(std::vector<std::string>{saver_, "/s"}, options);
-  }
-
-  std::vector<std::string> Log() const { return zt::LogMessages(dir_.File("zemra.log")); }
-  int Count(const std::string& prefix) const {
-    const auto log = Log();
-    return static_cast<int>(
-        std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
-  }
-  bool WaitForLog(const std::string& prefix, int count = 1, std::chrono::milliseconds limit = 20s) const {
-    return zt::WaitFor([&] { return Count(prefix) >= count; }, limit);
-  }
-  QImage ShotWhen(const std::function<bool(const QImage&)>& ready) const {
-    QImage shot;
-    zt::WaitFor(
-        [&] {
-          shot = zt::Screenshot(display_);
-          return !shot.isNull() && ready(shot);
-        },
-        15s);
-    return shot;
-  }
   // Log lines from the first that starts with `prefix`.
   std::vector<std::string> From(const std::string& prefix) const {
     const auto log = Log();
@@ -160,12 +97,6 @@ class VideoE2E : public ::testing::Test {
         std::find_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
     return {it, log.end()};
   }
-
-  static inline std::optional<zt::Spawned>* server_ = nullptr;
-  static inline std::optional<zt::Spawned>* manager_ = nullptr;
-  static inline std::string display_;
-  zt::TempDir dir_;
-  std::string saver_;
 };
 
 // Between two pictures a 320 x 240 red clip plays centred at its own size on the medium's

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/Process.h"
+#include "e2e/ShowHarness.h"
 #include "e2e/XServer.h"
 #include "support/TestSupport.h"
 
@@ -45,24 +46,11 @@ std::vector<std::uint8_t> Png() {
   painter.fillRect(kPictureWidth / 2, 0, kPictureWidth - kPictureWidth / 2, kPictureHeight,
                    QColor(kRightHalf));
   painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {bytes.begin(), bytes.end()};
+  return zt::PngBytes(image);
 }
 
-bool Near(QRgb actual, QRgb expected, int tolerance) {
-  return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-         std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-         std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-std::string Hex(QRgb pixel) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", pixel & 0xFFFFFFu);
-  return text;
-}
+using zt::Hex;
+using zt::Near;
 
 // The account the desktop's programs run under: ourselves, or under root an ordinary user
 // made for the tests. Empty `error` when it can be had.
