@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSet>

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,36 +197,25 @@ TEST_F(ShowE2E, PictureSitsCentredOnTheSolidBackground) {
   ASSERT_FALSE(shot.isNull());
   ASSERT_EQ(shot.size(), QSize(kScreenWidth, kScreenHeight));
 
-  struct Probe {
-    int x, y;
-    QRgb expected;
-  };
-  const Probe probes[] = {// Inside, by each corner: the two halves where they belong.
-                          {left, top, kLeftHalf},
-                          {left, bottom - 1, kLeftHalf},
-                          {middle - 1, top, kLeftHalf},
-                          {middle, bottom - 1, kRightHalf},
-                          {right - 1, top, kRightHalf},
-                          {right - 1, bottom - 1, kRightHalf},
-                          // One pixel outside each edge.
-                          {left - 1, top + 50, kBackgroundRgb},
-                          {right, top + 50, kBackgroundRgb},
-                          {left + 50, top - 1, kBackgroundRgb},
-                          {right - 50, bottom, kBackgroundRgb},
-                          // The screen's corners.
-                          {0, 0, kBackgroundRgb},
-                          {kScreenWidth - 1, 0, kBackgroundRgb},
-                          {0, kScreenHeight - 1, kBackgroundRgb},
-                          {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
-  for (const Probe& p : probes) {
-    const int tolerance = p.expected == kBackgroundRgb ? 0 : 3;
-    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
-        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
-  }
-  int captionPixels = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) captionPixels += Near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
-  EXPECT_GT(captionPixels, 20) << "no title caption at the top of the frame";
+  const std::vector<zt::Probe> probes = {// Inside, by each corner: the two halves where they belong.
+                                         {left, top, kLeftHalf},
+                                         {left, bottom - 1, kLeftHalf},
+                                         {middle - 1, top, kLeftHalf},
+                                         {middle, bottom - 1, kRightHalf},
+                                         {right - 1, top, kRightHalf},
+                                         {right - 1, bottom - 1, kRightHalf},
+                                         // One pixel outside each edge.
+                                         {left - 1, top + 50, kBackgroundRgb},
+                                         {right, top + 50, kBackgroundRgb},
+                                         {left + 50, top - 1, kBackgroundRgb},
+                                         {right - 50, bottom, kBackgroundRgb},
+                                         // The screen's corners.
+                                         {0, 0, kBackgroundRgb},
+                                         {kScreenWidth - 1, 0, kBackgroundRgb},
+                                         {0, kScreenHeight - 1, kBackgroundRgb},
+                                         {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
+  zt::ExpectProbes(shot, probes, kBackgroundRgb);
+  EXPECT_GT(zt::CaptionPixels(shot), 20) << "no title caption at the top of the frame";
   EXPECT_EQ(show->Stop(10s), 0);
 }
 
@@ -501,25 +489,17 @@ TEST_F(PhotosE2E, APhotoTurnedByItsOrientationTagShowsUprightAndFitsByItsUpright
   const int left = (1920 - 540) / 2, right = left + 540;
   const QImage shot = ShotWhen([&](const QImage& s) { return Near(s.pixel(960, 100), kLeftHalf, 12); });
   ASSERT_EQ(shot.size(), QSize(1920, 1080));
-  struct Probe {
-    int x, y;
-    QRgb expected;
-  };
-  const Probe probes[] = {{960, 20, kLeftHalf},
-                          {left + 10, 500, kLeftHalf},
-                          {right - 10, 500, kLeftHalf},
-                          {960, 1060, kRightHalf},
-                          {left + 10, 580, kRightHalf},
-                          {right - 10, 580, kRightHalf},
-                          {left - 10, 540, kBackgroundRgb},
-                          {right + 10, 540, kBackgroundRgb},
-                          {100, 100, kBackgroundRgb},
-                          {1820, 980, kBackgroundRgb}};
-  for (const Probe& p : probes) {
-    const int tolerance = p.expected == kBackgroundRgb ? 0 : 12;
-    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
-        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
-  }
+  const std::vector<zt::Probe> probes = {{960, 20, kLeftHalf},
+                                         {left + 10, 500, kLeftHalf},
+                                         {right - 10, 500, kLeftHalf},
+                                         {960, 1060, kRightHalf},
+                                         {left + 10, 580, kRightHalf},
+                                         {right - 10, 580, kRightHalf},
+                                         {left - 10, 540, kBackgroundRgb},
+                                         {right + 10, 540, kBackgroundRgb},
+                                         {100, 100, kBackgroundRgb},
+                                         {1820, 980, kBackgroundRgb}};
+  zt::ExpectProbes(shot, probes, kBackgroundRgb, 12);
   EXPECT_EQ(show->Stop(10s), 0);
 }
 

@@ -22,6 +22,20 @@ std::string Hex(QRgb pixel) {
   return text;
 }
 
+void ExpectProbes(const QImage& shot, const std::vector<Probe>& probes, QRgb exact, int tolerance) {
+  for (const Probe& p : probes) {
+    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, p.expected == exact ? 0 : tolerance))
+        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
+  }
+}
+
+int CaptionPixels(const QImage& shot) {
+  int count = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < shot.width(); ++x) count += Near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
+  return count;
+}
+
 std::vector<std::uint8_t> PngBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);

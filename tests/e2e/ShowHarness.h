@@ -26,6 +26,16 @@ namespace zt {
 bool Near(QRgb actual, QRgb expected, int tolerance = 3);
 // "#rrggbb", for failure messages.
 std::string Hex(QRgb pixel);
+// A pixel of a screenshot and the colour it should have.
+struct Probe {
+  int x, y;
+  QRgb expected;
+};
+// Expects each probe's pixel within `tolerance` of its colour, and exactly where that is
+// `exact` (a solid background is drawn as it is stored).
+void ExpectProbes(const QImage& shot, const std::vector<Probe>& probes, QRgb exact, int tolerance = 3);
+// The near-white pixels of the top 40 rows, where a title caption shows.
+int CaptionPixels(const QImage& shot);
 // `image` as the bytes of a PNG file.
 std::vector<std::uint8_t> PngBytes(const QImage& image);
 

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -248,26 +247,16 @@ TEST_F(XScreenSaverE2E, SetdefChoosesTheSaverThatXscreensaverThenPlaysInItsWindo
       },
       20s);
   ASSERT_FALSE(shot.isNull());
-  struct Probe {
-    int x, y;
-    QRgb expected;
-  } probes[] = {{left, top, kLeftHalf},
-                {left + kPictureWidth / 2 - 1, bottom - 1, kLeftHalf},
-                {left + kPictureWidth / 2, top, kRightHalf},
-                {right - 1, bottom - 1, kRightHalf},
-                {left - 1, top + 50, kBackgroundRgb},
-                {right, top + 50, kBackgroundRgb},
-                {0, kScreenHeight - 1, kBackgroundRgb},
-                {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
-  for (const Probe& p : probes) {
-    const int tolerance = p.expected == kBackgroundRgb ? 0 : 3;
-    EXPECT_TRUE(Near(shot.pixel(p.x, p.y), p.expected, tolerance))
-        << "(" << p.x << ", " << p.y << ") is " << Hex(shot.pixel(p.x, p.y)) << ", not " << Hex(p.expected);
-  }
-  int captionPixels = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) captionPixels += Near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
-  EXPECT_GT(captionPixels, 20) << "no title caption at the top of the show";
+  const std::vector<zt::Probe> probes = {{left, top, kLeftHalf},
+                                         {left + kPictureWidth / 2 - 1, bottom - 1, kLeftHalf},
+                                         {left + kPictureWidth / 2, top, kRightHalf},
+                                         {right - 1, bottom - 1, kRightHalf},
+                                         {left - 1, top + 50, kBackgroundRgb},
+                                         {right, top + 50, kBackgroundRgb},
+                                         {0, kScreenHeight - 1, kBackgroundRgb},
+                                         {kScreenWidth - 1, kScreenHeight - 1, kBackgroundRgb}};
+  zt::ExpectProbes(shot, probes, kBackgroundRgb);
+  EXPECT_GT(zt::CaptionPixels(shot), 20) << "no title caption at the top of the show";
 
   // Deactivating stops the program with SIGTERM: the run ends properly and takes its
   // temporary folder with it.
