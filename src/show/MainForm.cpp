@@ -201,6 +201,7 @@ void Tfmain::ShowMedia() {
   ZLOG("Media name = %s", CurrentMedium.filename.c_str());
   const int type = CurrentMedium.mediatype;
   bool shown = false;
+  bool missing = false;
   switch (type) {
     case kPicture:
       shown = ShowPicture();
@@ -209,7 +210,7 @@ void Tfmain::ShowMedia() {
       break;
     case kVideo:
       ZLOG("Play a video movie");
-      shown = PlayVideo();
+      shown = PlayVideo(missing);
       break;
     default:
       ZLOG("Unknow Media type %d", type);
@@ -242,7 +243,7 @@ void Tfmain::ShowMedia() {
   if (shown) {
     SkippedInARow = 0;
   } else {
-    SkipMedium();
+    SkipMedium(missing);
   }
 }
 
@@ -258,11 +259,12 @@ bool Tfmain::ShowPicture() {
   }
 }
 
-// A video that cannot be found is passed over like any medium that shows nothing, instead
-// of holding the show on an empty background for the rest of the run.
-bool Tfmain::PlayVideo() {
+// A video that cannot be found is passed over at once, instead of holding the previous
+// medium or an empty background on screen.
+bool Tfmain::PlayVideo(bool& missing) {
   const std::string file = VideoFile();
-  if (file.empty()) return false;
+  missing = file.empty();
+  if (missing) return false;
 
   int slot = 1;
   if (VideoSlot == 1) {
@@ -342,18 +344,19 @@ std::string Tfmain::CopyVideo() {
 }
 
 // Nothing will report the end of this medium: it is passed like a shown one, after the show
-// interval. Once two whole passes have shown nothing the show stays where it is, rather than
-// spinning through a project that has nothing to show.
-void Tfmain::SkipMedium() {
+// interval, or at once when its file is missing (nothing of it ever reached the screen).
+// Once two whole passes have shown nothing the show stays where it is, rather than spinning
+// through a project that has nothing to show.
+void Tfmain::SkipMedium(bool atOnce) {
   ++SkippedInARow;
   if (SkippedInARow >= 2 * std::max(CurrentMedium.GetCount(), 1)) return;
-  Windows().PostMessage(Handle(), {platform::MSG_MEDIUM_DONE, 0, 0});
+  Windows().PostMessage(Handle(), {platform::MSG_MEDIUM_DONE, atOnce ? 1u : 0u, 0});
 }
 
 std::optional<std::intptr_t> Tfmain::FormProcedure(const platform::Message& message) {
   switch (message.id) {
     case platform::MSG_MEDIUM_DONE:
-      OnMediumDone();
+      OnMediumDone(message.wParam != 0);
       return 0;
     case platform::MSG_MUSIC_DONE:
       OnMusicDone();
@@ -387,11 +390,28 @@ void Tfmain::PlayBoundSound() {
   }
 }
 
-void Tfmain::OnMediumDone() {
+void Tfmain::OnMediumDone(bool atOnce) {
   Showing = false;
   if (SoundPlaying) return;
   ZLOG("Show Next media file");
-  ScheduleNext();
+  if (atOnce) {
+    MoveOnNow();
+  } else {
+    ScheduleNext();
+  }
+}
+
+void Tfmain::MoveOnNow() {
+  if (Busy) {
+    NextPending = true;
+    return;
+  }
+  if (NextArmed) {
+    timer1->SetEnabled(false);
+    NextArmed = false;
+  }
+  CurrentMedium.Advance(ProjectSettings->brandomshow);
+  ShowMedia();
 }
 
 void Tfmain::OnSoundDone() {

@@ -59,7 +59,7 @@ class Tfmain : public TForm {
 
   void ShowMedia();
   void ScheduleNext();
-  void OnMediumDone();
+  void OnMediumDone(bool atOnce = false);
   void OnSoundDone();
   void StartBackgroundMusic(bool playNow);
   void OnMusicDone();
@@ -95,11 +95,12 @@ class Tfmain : public TForm {
   void PlaceWindow(TStartMode mode);
   bool PlaysSoundOrVideo();
   bool ShowPicture();
-  bool PlayVideo();
+  bool PlayVideo(bool& missing);
   // The file the video of the current medium plays from; empty when there is none.
   std::string VideoFile();
   std::string CopyVideo();
-  void SkipMedium();
+  void SkipMedium(bool atOnce);
+  void MoveOnNow();
   void timer1Timer();
   void timer2Timer();
   void PlayBoundSound();

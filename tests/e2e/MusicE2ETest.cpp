@@ -69,14 +69,18 @@ class MusicE2E : public zt::ShowHarness {
   std::string ProjectFile(const std::string& name) const { return ProjectFolder() + "/" + name; }
 
   // Whether the process holds `path` open, as a playing device does.
-  static bool HoldsOpen(const zt::Spawned& process, const std::string& path) {
+  static int OpenCount(const zt::Spawned& process, const std::string& path) {
     std::error_code ec;
+    int count = 0;
     const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
     for (std::filesystem::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code linkEc;
-      if (std::filesystem::read_symlink(it->path(), linkEc) == path) return true;
+      if (std::filesystem::read_symlink(it->path(), linkEc) == path) ++count;
     }
-    return false;
+    return count;
+  }
+  static bool HoldsOpen(const zt::Spawned& process, const std::string& path) {
+    return OpenCount(process, path) > 0;
   }
 };
 
@@ -134,12 +138,10 @@ TEST_F(MusicE2E, APictureWithABoundSoundStaysUntilTheSoundEnds) {
   EXPECT_EQ(show->Stop(10s), 0);
 }
 
-// The device lets go of a sound's file once the sound has ended; the picture comes round again
-// about a second later and opens it anew. Disabled: in about one run in four the first play's
-// file stays open for good (a pipeline that never reaches its null state); the next change to
-// the media device fixes it and enables this.
-TEST_F(MusicE2E, DISABLED_ASoundsFileIsLetGoOnceTheSoundHasEnded) {
-  pack::Project project = NewProject(0);
+// The device lets go of a sound's file once the sound has ended: with a show interval the
+// picture comes round again only seconds later.
+TEST_F(MusicE2E, ASoundsFileIsLetGoOnceTheSoundHasEnded) {
+  pack::Project project = NewProject(2);
   AddPicture(project, "harbour.png", "C:\\Sounds\\Gulls.ogg");
   AddPicture(project, "quay.png");
   AddPicture(project, "pier.png");
@@ -147,8 +149,32 @@ TEST_F(MusicE2E, DISABLED_ASoundsFileIsLetGoOnceTheSoundHasEnded) {
   pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
 
   auto show = Start();
+  ASSERT_TRUE(zt::WaitFor([&] { return HoldsOpen(*show, ProjectFile("gulls.ogg")); }, 30s));
   ASSERT_TRUE(zt::WaitFor([&] { return Logged("Media name = quay.png"); }, 30s));
-  EXPECT_TRUE(zt::WaitFor([&] { return !HoldsOpen(*show, ProjectFile("gulls.ogg")); }, 15s));
+  // Released when the sound ended, before the interval that brought the next picture.
+  EXPECT_TRUE(zt::WaitFor([&] { return !HoldsOpen(*show, ProjectFile("gulls.ogg")); }, 1s));
+  EXPECT_EQ(show->Stop(10s), 0);
+}
+
+// Without an interval the pictures with no sound pass at once and the sound opens again a few
+// milliseconds after it was let go: a play that kept its file would show as a second one.
+TEST_F(MusicE2E, ASoundPlayedOverAndOverHoldsItsFileOnce) {
+  pack::Project project = NewProject(0);
+  AddPicture(project, "harbour.png", "C:\\Sounds\\Gulls.ogg");
+  AddPicture(project, "quay.png");
+  AddSound(project, "gulls.ogg", 0, 520, 2);
+  pack::WriteScreenSaver(ZEMRA_BINARY, project, saver_);
+
+  auto show = Start();
+  int most = 0;
+  ASSERT_TRUE(zt::WaitFor(
+      [&] {
+        most = std::max(most, OpenCount(*show, ProjectFile("gulls.ogg")));
+        const auto log = Log();
+        return std::count(log.begin(), log.end(), "Media name = harbour.png") >= 4;
+      },
+      40s));
+  EXPECT_EQ(most, 1);
   EXPECT_EQ(show->Stop(10s), 0);
 }
 

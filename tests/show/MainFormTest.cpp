@@ -134,8 +134,8 @@ TEST_F(MainFormTest, TheMaximumRunTimeEndsTheRun) {
   }
 }
 
-// Flash, video and unknown media and pictures that cannot be composed show nothing and
-// report no end; the show passes them after the interval.
+// Flash and unknown media and pictures that cannot be composed show nothing and report no
+// end; the show passes them after the interval. A video whose file is missing is passed at once.
 TEST_F(MainFormTest, MediaThatShowNothingArePassed) {
   Pack({Medium("m0.jpg"), Medium("f.swf", 1), Medium("v.avi", 2), Medium("x.dat", 7), Medium("bad.jpg"),
         Medium("m5.jpg")},
@@ -148,9 +148,9 @@ TEST_F(MainFormTest, MediaThatShowNothingArePassed) {
   Windows().RunFor(1500);
   EXPECT_FALSE(form->GetImagePlayer()->Window().IsVisible());
   EXPECT_EQ(form->GetPrevMediaType(), 1);
-  Windows().RunFor(3700);
+  Windows().RunFor(2700);
   EXPECT_EQ(script.Names(), (Names{"m0.jpg", "bad.jpg", "m5.jpg"}));
-  EXPECT_EQ(script.Ticks(), (Ticks{t0, t0 + 4000, t0 + 5000}));
+  EXPECT_EQ(script.Ticks(), (Ticks{t0, t0 + 3000, t0 + 4000}));
   EXPECT_TRUE(form->GetImagePlayer()->Window().IsVisible());
   EXPECT_TRUE(Logged("Play a video movie"));
   EXPECT_TRUE(Logged("Unknow Media type 7"));

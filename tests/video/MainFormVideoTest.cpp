@@ -172,7 +172,7 @@ TEST_F(MainFormVideoTest, APictureAfterAVideoPushesTheVideoFormAwayHidden) {
 
 TEST_F(MainFormVideoTest, AVideoThatCannotBeFoundIsPassedAtOnce) {
   // Kept beside the program: one is there, one is not; a container medium without bytes.
-  PackClips({{"here.avi", ""}, {"gone.avi", ""}, {"m.jpg", "", 0}}, 1, false, true);
+  PackClips({{"here.avi", ""}, {"gone.avi", ""}, {"m.jpg", "", 0}}, 3, false, true);
   zt::WriteText(FolderPart(env.ProgramPath()) + "here.avi", "x");
   EnableLog();
   Start(smRun);
@@ -182,18 +182,30 @@ TEST_F(MainFormVideoTest, AVideoThatCannotBeFoundIsPassedAtOnce) {
   ASSERT_TRUE(Windows().RunUntil([&] { return form->GetCurrentName() == "gone.avi"; }, 5000));
   const std::uint32_t gone = Tick();
   ASSERT_TRUE(Windows().RunUntil([&] { return form->GetCurrentName() == "m.jpg"; }, 5000));
-  // Passed like a medium that showed nothing: after the show interval.
-  EXPECT_EQ(Tick() - gone, 1000u);
+  // Not after the show interval: the medium before it does not stay on screen for it.
+  EXPECT_EQ(Tick() - gone, 0u);
   EXPECT_TRUE(Logged("File not found : " + FolderPart(env.ProgramPath()) + "gone.avi"));
 }
 
 TEST_F(MainFormVideoTest, AContainerVideoWithoutBytesIsPassedAtOnce) {
-  PackClips({{"gone.avi", ""}, {"m.jpg", "", 0}}, 1);
+  PackClips({{"gone.avi", ""}, {"m.jpg", "", 0}}, 5);
   EnableLog();
   Start(smRun);
-  Windows().RunFor(1000);
+  Windows().RunFor(10);
   EXPECT_EQ(script.Names(), Names{"m.jpg"});
   EXPECT_TRUE(Logged("File not found : gone.avi"));
+  EXPECT_EQ(Opened(), Names{});
+}
+
+// Passing missing videos at once still stops after two whole passes: the show does not spin
+// through a project where nothing can be found.
+TEST_F(MainFormVideoTest, AProjectOfMissingVideosStopsPassingThem) {
+  PackClips({{"gone.avi", ""}, {"lost.avi", ""}}, 1);
+  EnableLog();
+  Start(smRun);
+  EXPECT_EQ(Windows().RunFor(5000), platform::fake::FakeWindowSystem::LoopEnd::TimeLimit);
+  EXPECT_EQ(Count("File not found : gone.avi"), 2);
+  EXPECT_EQ(Count("File not found : lost.avi"), 2);
   EXPECT_EQ(Opened(), Names{});
 }
 
