@@ -200,7 +200,9 @@ TEST_F(QtMediaTest, EveryFormatPlaysToItsEndInRealTime) {
     // (generous here: every clip plays at once on a busy machine).
     EXPECT_GE(p.endedAt, std::int64_t(kClipMs) - 100);
     EXPECT_LE(p.endedAt, std::int64_t(kClipMs) + 1500);
-    EXPECT_EQ(p.device->Mode(), platform::kMediaStopped);
+    // The position is held at the length from the last picture on; the end of the stream,
+    // which stops the device, follows within moments.
+    EXPECT_TRUE(PollUntil([&] { return p.device->Mode() == platform::kMediaStopped; }, 2s));
     EXPECT_EQ(p.device->Position(), p.device->Length());
     EXPECT_NEAR(double(*p.device->Length()), double(kClipMs), 50.0);
   }
