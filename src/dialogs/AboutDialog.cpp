@@ -9,18 +9,8 @@ namespace {
 using platform::ControlDesign;
 using platform::ControlId;
 using platform::ControlKind;
+using platform::MakeControl;
 using T = Tfabout;
-
-ControlDesign Make(ControlId id, ControlKind kind, ControlId parent, std::int32_t x, std::int32_t y,
-                   std::int32_t w, std::int32_t h, std::string caption = {}) {
-  ControlDesign control;
-  control.id = id;
-  control.kind = kind;
-  control.parent = parent;
-  control.bounds = gfx::Rect::FromSize(x, y, w, h);
-  control.caption = std::move(caption);
-  return control;
-}
 
 }  // namespace
 
@@ -33,25 +23,26 @@ platform::DialogDesign AboutDesign() {
   design.border = platform::FormBorder::Dialog;
   design.placement = platform::FormPlacement::OwnerCenter;
   auto& c = design.controls;
-  ControlDesign frame = Make(T::Panel1, ControlKind::Panel, platform::kFormId, 8, 8, 105, 105);
+  ControlDesign frame = MakeControl(T::Panel1, ControlKind::Panel, platform::kFormId, 8, 8, 105, 105);
   frame.lowered = true;
   frame.color = 0x808080;
   c.push_back(frame);
-  c.push_back(Make(T::img, ControlKind::Image, T::Panel1, 2, 2, 100, 100));
+  c.push_back(MakeControl(T::img, ControlKind::Image, T::Panel1, 2, 2, 100, 100));
   ControlDesign product =
-      Make(T::lbproduct, ControlKind::Label, platform::kFormId, 124, 8, 245, 18, "Screensaver");
+      MakeControl(T::lbproduct, ControlKind::Label, platform::kFormId, 124, 8, 245, 18, "Screensaver");
   product.bold = true;
   product.fontHeight = 15;
   c.push_back(product);
-  c.push_back(Make(T::lbversion, ControlKind::Label, platform::kFormId, 124, 32, 245, 15, "Version"));
-  ControlDesign copyright = Make(T::lbcopyright, ControlKind::Label, platform::kFormId, 124, 52, 245, 58);
+  c.push_back(MakeControl(T::lbversion, ControlKind::Label, platform::kFormId, 124, 32, 245, 15, "Version"));
+  ControlDesign copyright =
+      MakeControl(T::lbcopyright, ControlKind::Label, platform::kFormId, 124, 52, 245, 58);
   copyright.wordWrap = true;
   c.push_back(copyright);
-  c.push_back(Make(T::Bevel1, ControlKind::Bevel, platform::kFormId, 8, 120, 361, 2));
-  c.push_back(Make(T::Label4, ControlKind::Label, platform::kFormId, 8, 138, 170, 15,
-                   "Memory available to Windows : "));
-  c.push_back(Make(T::lbmeory, ControlKind::Label, platform::kFormId, 180, 138, 100, 15, "1024 M"));
-  ControlDesign ok = Make(T::Button1, ControlKind::Button, platform::kFormId, 294, 132, 75, 25, "OK");
+  c.push_back(MakeControl(T::Bevel1, ControlKind::Bevel, platform::kFormId, 8, 120, 361, 2));
+  c.push_back(MakeControl(T::Label4, ControlKind::Label, platform::kFormId, 8, 138, 170, 15,
+                          "Memory available to Windows : "));
+  c.push_back(MakeControl(T::lbmeory, ControlKind::Label, platform::kFormId, 180, 138, 100, 15, "1024 M"));
+  ControlDesign ok = MakeControl(T::Button1, ControlKind::Button, platform::kFormId, 294, 132, 75, 25, "OK");
   ok.isDefault = true;
   ok.isCancel = true;
   c.push_back(ok);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/Bitmap.h"
@@ -65,6 +66,19 @@ struct ControlDesign {
   bool isDefault = false;                        // Button
   bool isCancel = false;                         // Button
 };
+
+// A control of `kind` at (x, y), w x h in its parent's client area, with its caption.
+inline ControlDesign MakeControl(ControlId id, ControlKind kind, ControlId parent, std::int32_t x,
+                                 std::int32_t y, std::int32_t w, std::int32_t h,
+                                 std::string caption = {}) {
+  ControlDesign control;
+  control.id = id;
+  control.kind = kind;
+  control.parent = parent;
+  control.bounds = gfx::Rect::FromSize(x, y, w, h);
+  control.caption = std::move(caption);
+  return control;
+}
 
 // One item of a drop-down menu of the form's menu bar; its id is reported as a Menu event.
 struct MenuItemDesign {
