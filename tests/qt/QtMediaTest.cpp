@@ -229,6 +229,24 @@ TEST_F(QtMediaTest, PauseHoldsThePositionAndResumeGoesOn) {
   }
 }
 
+// A show plays its files over and over for hours: each device must leave nothing behind.
+TEST_F(QtMediaTest, ClosedDevicesLeaveNoPipelineBehind) {
+  const int before = QtMediaSystem::LivePipelines();
+  for (int round = 0; round < 3; ++round) {
+    for (const char* name : {"sound.wav", "h264.mp4"}) {
+      SCOPED_TRACE(name);
+      std::unique_ptr<MediaDevice> device = media_.Open(File(name), false);
+      ASSERT_NE(device, nullptr);
+      ASSERT_TRUE(device->Play(0));
+      ASSERT_TRUE(PollUntil([&] { return *device->Position() >= 200; }, 3s));
+      EXPECT_TRUE(device->Stop());
+      EXPECT_TRUE(device->Close());
+    }
+  }
+  EXPECT_TRUE(PollUntil([&] { return QtMediaSystem::LivePipelines() <= before; }, 5s))
+      << QtMediaSystem::LivePipelines() - before << " pipelines still alive";
+}
+
 TEST_F(QtMediaTest, RewoundAfterTheEndItPlaysAgainFromZero) {
   std::unique_ptr<MediaDevice> device = media_.Open(File("sound.ogg"), false);
   ASSERT_NE(device, nullptr);

@@ -35,6 +35,9 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // balance or deinterlacing, which cost time on every frame.
 constexpr guint kPlayVideoAndAudio = (1u << 0) | (1u << 1);
 constexpr const char* kSilentSink = "fakesink";
+
+// Pipelines of devices not yet finalized by GStreamer.
+std::atomic<int> livePipelines{0};
 // Reported while a file's length is not known yet: the poll against it never sees an end.
 constexpr std::uint32_t kUnknownLength = 0xFFFFFFFE;
 
@@ -169,6 +172,8 @@ void Preload(const std::atomic<bool>& stop) {
     if (GstMessage* end = gst_bus_timed_pop_filtered(bus, 2 * GST_SECOND,
                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
       gst_message_unref(end);
+    // The messages still queued hold the pipeline's elements.
+    gst_bus_set_flushing(bus, TRUE);
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -215,6 +220,9 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     default:
       break;
   }
+  // A handler that drops a message owns it: left alone, it would keep its source element and
+  // with it the whole pipeline alive.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -393,6 +401,8 @@ class GstMediaDevice final : public MediaDevice {
       return false;
     }
     gst_object_ref_sink(pipeline_);
+    ++livePipelines;
+    g_object_weak_ref(G_OBJECT(pipeline_), [](gpointer, GObject*) { --livePipelines; }, nullptr);
     video_ = MakeVideoSink(*context_);
     shared_->window = context_->PlaceholderId();
     g_object_set(pipeline_, "uri", uri, "flags", kPlayVideoAndAudio, nullptr);
@@ -706,6 +716,8 @@ std::unique_ptr<MediaDevice> QtMediaSystem::Open(const std::string& fileName, bo
   if (++nextId == 0) nextId = 1;
   return device;
 }
+
+int QtMediaSystem::LivePipelines() { return livePipelines.load(); }
 
 std::string QtMediaSystem::AudioSinkName() {
   impl_->context->WarmUp();

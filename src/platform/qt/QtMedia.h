@@ -43,6 +43,8 @@ class QtMediaSystem : public MediaSystem {
   // The audio sink in use ("pulsesink", "alsasink"; "fakesink" when playback is silent),
   // once the check is over; for tests and the log.
   std::string AudioSinkName();
+  // The devices' pipelines GStreamer has not freed yet, in the whole process; for tests.
+  static int LivePipelines();
 
  private:
   struct Impl;
