@@ -402,7 +402,8 @@ class GstMediaDevice final : public MediaDevice {
     }
     gst_object_ref_sink(pipeline_);
     ++livePipelines;
-    g_object_weak_ref(G_OBJECT(pipeline_), [](gpointer, GObject*) { --livePipelines; }, nullptr);
+    g_object_weak_ref(
+        G_OBJECT(pipeline_), [](gpointer, GObject*) { --livePipelines; }, nullptr);
     video_ = MakeVideoSink(*context_);
     shared_->window = context_->PlaceholderId();
     g_object_set(pipeline_, "uri", uri, "flags", kPlayVideoAndAudio, nullptr);
