@@ -47,9 +47,11 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-bool StartDetached(const std::string& program) {
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
   // Everything exec needs is made before fork: the child only calls what is safe there.
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -58,7 +60,7 @@ bool StartDetached(const std::string& program) {
     if (fork() != 0) _exit(0);
     const int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);
-    execv(program.c_str(), argv);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
@@ -53,9 +54,9 @@ std::uint32_t WindowIdFromText(const char* text);
 
 // The first executable `name` in the absolute folders of $PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
-// Starts `program` without arguments in a session of its own, not through a shell, and
-// does not wait for it. False when it could not be started.
-bool StartDetached(const std::string& program);
+// Starts `program` with `arguments` in a session of its own, not through a shell, and does
+// not wait for it. False when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments = {});
 
 // $XDG_CONFIG_HOME, else ~/.config, with ~ from $HOME or else from the password database.
 // Empty when the user has no home: then there is no settings folder at all.
