@@ -67,4 +67,7 @@ class FileSystem {
   virtual std::FILE* OpenToAppend(const std::string& path) = 0;
 };
 
+// The file system of the operating system the program was built for.
+std::unique_ptr<FileSystem> CreateLocalFileSystem();
+
 }  // namespace platform

@@ -71,6 +71,8 @@ TEST_F(FileLogTest, LongMessagesAreKeptWholeAndTheLogAppends) {
   EXPECT_NE(text.find(longText + "!\r\n"), std::string::npos);
 }
 
+// Links and FIFOs as POSIX makes them; the Windows backend has tests of its own.
+#ifndef _WIN32
 TEST_F(FileLogTest, OnlyARegularFileInItsOwnNameIsWritten) {
   const std::string other = env.dir.File("other.txt");
   zt::WriteText(other, "someone else's\n");
@@ -92,5 +94,6 @@ TEST_F(FileLogTest, OnlyARegularFileInItsOwnNameIsWritten) {
     EXPECT_EQ(zt::ReadText(other), "someone else's\n") << c.what;
   }
 }
+#endif
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(StartupTest, SecondRunOfTheSameProjectEndsAtTheLockAndLeavesTheFirstAlone
   auto first = env.backend.system.CreateInstanceLock("lumbrekscreensaver", &exists);
   ASSERT_FALSE(exists);
   const std::string folder = env.ProjectFolder(kId);
-  auto firstFiles = platform::posix::CreateFileSystem();
+  auto firstFiles = platform::CreateLocalFileSystem();
   ASSERT_EQ(firstFiles->EnterFolder(folder).result, platform::FolderEntry::kEntered);
   zt::WriteText(folder + "first.tmp", "in use");
   env.backend.system.screenSaverRunning = true;

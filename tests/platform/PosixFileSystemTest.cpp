@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::FolderEntry;
-using platform::posix::CreateFileSystem;
+using platform::CreateLocalFileSystem;
 
 bool Entered(platform::FileSystem& files, const std::string& folder) {
   return files.EnterFolder(folder).result == FolderEntry::kEntered;
@@ -26,7 +26,7 @@ class ProjectFolderTest : public ::testing::Test {
 };
 
 TEST_F(ProjectFolderTest, MadePrivateAndRemovedWithItsFiles) {
-  auto files = CreateFileSystem();
+  auto files = CreateLocalFileSystem();
   ASSERT_TRUE(Entered(*files, folder));
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
@@ -38,7 +38,7 @@ TEST_F(ProjectFolderTest, MadePrivateAndRemovedWithItsFiles) {
 }
 
 TEST_F(ProjectFolderTest, PlantedLinksAreRemovedWithoutTouchingTheirTargets) {
-  auto files = CreateFileSystem();
+  auto files = CreateLocalFileSystem();
   ASSERT_TRUE(Entered(*files, folder));
   zt::WriteText(dir.File("precious.txt"), "keep me");
   fs::create_directory(dir.File("precious-dir"));
@@ -57,7 +57,7 @@ TEST_F(ProjectFolderTest, PlantedLinksAreRemovedWithoutTouchingTheirTargets) {
 }
 
 TEST_F(ProjectFolderTest, SubfoldersAreNotEnteredAndKeepTheFolder) {
-  auto files = CreateFileSystem();
+  auto files = CreateLocalFileSystem();
   ASSERT_TRUE(Entered(*files, folder));
   fs::create_directory(folder + "/videos");
   zt::WriteText(folder + "/videos/clip.avi", "v");
@@ -89,7 +89,7 @@ TEST_F(ProjectFolderTest, FoldersThatCannotBeUsedAreRefusedWithTheReason) {
       {"", "no folder was named"},
   };
   for (const Case& c : cases) {
-    auto files = CreateFileSystem();
+    auto files = CreateLocalFileSystem();
     const FolderEntry entry = files->EnterFolder(c.path);
     EXPECT_EQ(entry.result, FolderEntry::kRefused) << c.path;
     EXPECT_EQ(entry.reason, c.reason) << c.path;
@@ -102,14 +102,14 @@ TEST_F(ProjectFolderTest, HeldByOneLiveRunAtATimeAndFreshAfterADeadOne) {
   fs::create_directory(folder);
   chmod(folder.c_str(), 0700);
   zt::WriteText(folder + "/stale.bin", "old");
-  auto first = CreateFileSystem();
+  auto first = CreateLocalFileSystem();
   ASSERT_TRUE(Entered(*first, folder));
   EXPECT_FALSE(zt::Exists(folder + "/stale.bin"));
   first->WriteFile(folder + "/setting.tmp", std::vector<std::uint8_t>{1});
   EXPECT_TRUE(Entered(*first, folder)) << "the holder enters again";
 
   // A second live run finds it held, and leaving what it never held removes nothing.
-  auto second = CreateFileSystem();
+  auto second = CreateLocalFileSystem();
   EXPECT_EQ(second->EnterFolder(folder).result, FolderEntry::kInUse);
   second->LeaveFolder(folder, true);
   EXPECT_EQ(zt::ReadFile(folder + "/setting.tmp"), (std::vector<std::uint8_t>{1}));
@@ -121,7 +121,7 @@ TEST_F(ProjectFolderTest, HeldByOneLiveRunAtATimeAndFreshAfterADeadOne) {
 }
 
 TEST_F(ProjectFolderTest, WriteFailureThrowsWithThePathAndTheReason) {
-  auto files = CreateFileSystem();
+  auto files = CreateLocalFileSystem();
   try {
     files->WriteFile(dir.File("missing/x.bin"), std::vector<std::uint8_t>{1});
     FAIL();
@@ -133,7 +133,7 @@ TEST_F(ProjectFolderTest, WriteFailureThrowsWithThePathAndTheReason) {
 
 // A file is written in pieces; one given up before it is finished does not stay.
 TEST_F(ProjectFolderTest, FilesAreWrittenInPiecesAndUnfinishedOnesGo) {
-  auto files = CreateFileSystem();
+  auto files = CreateLocalFileSystem();
   ASSERT_TRUE(Entered(*files, folder));
   const std::string path = folder + "/lib.so";
   {

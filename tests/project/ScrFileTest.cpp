@@ -324,7 +324,7 @@ TEST_F(ScrFileTest, LiveRunsOfOneProjectEachOwnTheirFolder) {
   ASSERT_EQ(stat(first.DatabasePath.c_str(), &database), 0);
 
   // Another process: a file system of its own.
-  auto otherFiles = platform::posix::CreateFileSystem();
+  auto otherFiles = platform::CreateLocalFileSystem();
   platform::Services other = env.backend.services();
   other.files = otherFiles.get();
   platform::Install(other);

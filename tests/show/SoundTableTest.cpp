@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -163,7 +162,7 @@ TEST_F(SoundTableTest, AFileThatCannotBeWrittenIsLoggedAndNamedAnyway) {
   FileLog = new CFileLog();
   Open(project);
   // A folder in the way of the file.
-  ASSERT_EQ(mkdir((Folder() + "blocked.mp3").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Folder() + "blocked.mp3"));
   EXPECT_EQ(Next(false, false), Folder() + "blocked.mp3");
   const auto lines = env.LogLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {

@@ -1,6 +1,5 @@
 #include "platform/fake/Fake.h"
 
-#include "platform/posix/Posix.h"
 
 namespace platform::fake {
 
@@ -43,7 +42,7 @@ int FakeSettingsStore::WriteKey(const std::string& key, const SettingsValues& va
   return 0;
 }
 
-FakeBackend::FakeBackend() : files(posix::CreateFileSystem()) {}
+FakeBackend::FakeBackend() : files(CreateLocalFileSystem()) {}
 
 Services FakeBackend::services() {
   return {.system = &system,

@@ -32,7 +32,6 @@ bool EnsurePrivateFolder(const std::string& path, std::string* reason = nullptr)
 std::unique_ptr<InstanceLock> LockInFolder(const std::string& folder, const std::string& name,
                                            bool* alreadyExists);
 
-std::unique_ptr<FileSystem> CreateFileSystem();
 
 // A settings file per key under `root`, mirroring the key path. Only regular files are read,
 // never through a link and never more than a few kilobytes; anything else counts as absent.

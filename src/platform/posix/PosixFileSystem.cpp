@@ -192,6 +192,10 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> CreateFileSystem() { return std::make_unique<PosixFileSystem>(); }
-
 }  // namespace platform::posix
+
+namespace platform {
+
+std::unique_ptr<FileSystem> CreateLocalFileSystem() { return std::make_unique<posix::PosixFileSystem>(); }
+
+}  // namespace platform

@@ -144,7 +144,7 @@ class QtSystem : public System {
 struct QtBackend::Impl {
   Impl(int argc, char** argv) : system(argc, argv) {}
   QtSystem system;  // first: it may own the Qt application, which must outlive the rest
-  std::unique_ptr<FileSystem> files = posix::CreateFileSystem();
+  std::unique_ptr<FileSystem> files = CreateLocalFileSystem();
   std::unique_ptr<SettingsStore> settings = posix::CreateFileSettingsStore(posix::ConfigHome());
   QtPictureDecoder decoder;
   QtDisplay display;
