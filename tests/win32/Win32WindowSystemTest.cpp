@@ -299,9 +299,10 @@ TEST_F(Win32WindowSystemTest, ASystemGoingAwayReleasesAWaitingWorker) {
   {
     Win32WindowSystem local;
     local.StartThread([&] {
+      // Only the task holds the promise, so dropping the task breaks it.
       auto done = std::make_shared<std::promise<void>>();
       std::future<void> finished = done->get_future();
-      local.RunOnGuiThread([&ran, done] {
+      local.RunOnGuiThread([&ran, done = std::move(done)] {
         ran = true;
         done->set_value();
       });
