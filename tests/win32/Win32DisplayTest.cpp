@@ -18,8 +18,9 @@ TEST(Win32DisplayTest, MonitorsLieInTheVirtualScreenWithThePrimaryAtTheOrigin) {
   for (const gfx::Rect& monitor : monitors) {
     EXPECT_FALSE(monitor.IsEmpty());
     all = all.United(monitor);
-    primary = primary || (monitor.left == 0 && monitor.top == 0 && monitor.Width() == GetSystemMetrics(SM_CXSCREEN) &&
-                          monitor.Height() == GetSystemMetrics(SM_CYSCREEN));
+    primary = primary ||
+              (monitor.left == 0 && monitor.top == 0 && monitor.Width() == GetSystemMetrics(SM_CXSCREEN) &&
+               monitor.Height() == GetSystemMetrics(SM_CYSCREEN));
   }
   EXPECT_TRUE(primary);
   EXPECT_EQ(display.VirtualScreen(), all);

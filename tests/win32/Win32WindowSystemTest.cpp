@@ -122,8 +122,8 @@ TEST_F(Win32WindowSystemTest, PresentsViewsWithWideAndUpwardRows) {
   };
   std::vector<Case> cases;
   cases.push_back({"padded", gfx::Bitmap::Wrap(memory.data(), kWidth, kHeight, kPadded)});
-  cases.push_back(
-      {"bottom-up", gfx::Bitmap::Wrap(memory.data() + std::size_t(kPadded) * (kHeight - 1), kWidth, kHeight, -kPadded)});
+  cases.push_back({"bottom-up", gfx::Bitmap::Wrap(memory.data() + std::size_t(kPadded) * (kHeight - 1),
+                                                  kWidth, kHeight, -kPadded)});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.view.Fill(kBlue);

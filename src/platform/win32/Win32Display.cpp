@@ -43,8 +43,8 @@ gfx::Bitmap Win32Display::Capture(const gfx::Rect& rect) {
     for (const gfx::Rect& monitor : Monitors()) {
       const gfx::Rect part = monitor.Intersected(rect);
       if (part.IsEmpty()) continue;
-      BitBlt(memory, part.left - rect.left, part.top - rect.top, part.Width(), part.Height(), screen, part.left,
-             part.top, SRCCOPY | CAPTUREBLT);
+      BitBlt(memory, part.left - rect.left, part.top - rect.top, part.Width(), part.Height(), screen,
+             part.left, part.top, SRCCOPY | CAPTUREBLT);
     }
     SelectObject(memory, old);
     BITMAPINFO info{};

@@ -80,8 +80,8 @@ Win32Window::Win32Window(Win32WindowSystem& system, const WindowOptions& options
     style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     child_ = true;
   }
-  hwnd_ = CreateWindowExW(0, kWindowClass, L"", style, 0, 0, 0, 0, parent, nullptr,
-                          GetModuleHandleW(nullptr), nullptr);
+  hwnd_ = CreateWindowExW(0, kWindowClass, L"", style, 0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr),
+                          nullptr);
   if (hwnd_ == nullptr) throw Exception("cannot create a window: " + ErrorText(GetLastError()));
   handle_ = reinterpret_cast<WindowHandle>(hwnd_);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -318,7 +318,8 @@ void Win32Window::ShowMenu(POINT screenPos) {
   DestroyMenu(menu);
   if (!*alive) return;
   PostMessageW(hwnd, WM_NULL, 0, 0);
-  if (chosen > 0 && std::size_t(chosen) <= items.size() && items[chosen - 1].onClick) items[chosen - 1].onClick();
+  if (chosen > 0 && std::size_t(chosen) <= items.size() && items[chosen - 1].onClick)
+    items[chosen - 1].onClick();
 }
 
 // ---- the window procedure ----------------------------------------------------------------

@@ -122,7 +122,8 @@ namespace {
 
 LRESULT CALLBACK HostProcedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
   auto* system = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (system == nullptr || (id != WM_TIMER && id != kRunTasks)) return DefWindowProcW(hwnd, id, wParam, lParam);
+  if (system == nullptr || (id != WM_TIMER && id != kRunTasks))
+    return DefWindowProcW(hwnd, id, wParam, lParam);
   system->HostMessage(id, wParam);
   return 0;
 }
@@ -132,15 +133,17 @@ void DpiAware() {
   // monitor exactly and a snapshot reads what it shows. Looked up, as older systems lack it.
   using SetAware = BOOL(WINAPI*)();
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  auto set = user32 != nullptr ? reinterpret_cast<SetAware>(
-                                     reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")))
-                               : nullptr;
+  auto set =
+      user32 != nullptr
+          ? reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")))
+          : nullptr;
   if (set != nullptr) set();
 }
 
 }  // namespace
 
-Win32WindowSystem::Win32WindowSystem() : host_(std::make_unique<Host>()), threads_(std::make_shared<ThreadCount>()) {
+Win32WindowSystem::Win32WindowSystem()
+    : host_(std::make_unique<Host>()), threads_(std::make_shared<ThreadCount>()) {
   static const bool ready = [] {
     DpiAware();
     WNDCLASSEXW wc{};
@@ -241,8 +244,7 @@ void Win32WindowSystem::PostMessage(WindowHandle window, const Message& message)
   // Only to our own windows: a handle of a window gone meanwhile may name another's now.
   if (Find(window) == nullptr) return;
   NotePosted(window, message);
-  if (!PostMessageW(ToHwnd(window), message.id, message.wParam, message.lParam))
-    TakePosted(window, message);
+  if (!PostMessageW(ToHwnd(window), message.id, message.wParam, message.lParam)) TakePosted(window, message);
 }
 
 std::intptr_t Win32WindowSystem::SendMessage(WindowHandle window, const Message& message) {
