@@ -1,8 +1,13 @@
 #include "platform/win32/Win32Backend.h"
 
+#include "platform/win32/Win32SettingsStore.h"
+#include "platform/win32/Win32System.h"
+
 namespace platform::win32 {
 
 struct Win32Backend::Impl {
+  Win32System system;
+  std::unique_ptr<SettingsStore> settings = CreateRegistrySettingsStore();
   std::unique_ptr<FileSystem> files = CreateLocalFileSystem();
 };
 
@@ -10,7 +15,7 @@ Win32Backend::Win32Backend() : impl_(std::make_unique<Impl>()) {}
 Win32Backend::~Win32Backend() = default;
 
 Services Win32Backend::services() {
-  return {.files = impl_->files.get()};
+  return {.system = &impl_->system, .files = impl_->files.get(), .settings = impl_->settings.get()};
 }
 
 }  // namespace platform::win32
