@@ -50,7 +50,8 @@ class Riff {
 }  // namespace
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -60,12 +61,13 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool WriteAvi(const std::string& path, const AviSpec& spec) {
-  const std::uint32_t stride = (static_cast<std::uint32_t>(spec.width) * 3 + 3) & ~3u;
+  // 32 bits a pixel: Wine's AVI driver hands 24-bit frames to a codec that draws them as 32-bit.
+  const std::uint32_t stride = static_cast<std::uint32_t>(spec.width) * 4;
   const std::uint32_t frameSize = stride * static_cast<std::uint32_t>(spec.height);
   std::string frame(frameSize, '\0');
   for (int y = 0; y < spec.height; ++y) {
     for (int x = 0; x < spec.width; ++x) {
-      char* pixel = &frame[y * stride + x * 3];
+      char* pixel = &frame[y * stride + x * 4];
       pixel[0] = static_cast<char>(spec.blue);
       pixel[1] = static_cast<char>(spec.green);
       pixel[2] = static_cast<char>(spec.red);
@@ -91,7 +93,7 @@ bool WriteAvi(const std::string& path, const AviSpec& spec) {
   avi.Open("LIST", "strl");
   avi.Open("strh");
   avi.Code("vids");
-  avi.Code("DIB ");
+  avi.U32(0);  // no handler: plain DIB frames
   avi.U32(0);  // flags
   avi.U16(0);  // priority
   avi.U16(0);  // language
@@ -113,7 +115,7 @@ bool WriteAvi(const std::string& path, const AviSpec& spec) {
   avi.U32(static_cast<std::uint32_t>(spec.width));
   avi.U32(static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height));
   avi.U16(1);
-  avi.U16(24);
+  avi.U16(32);
   avi.U32(0);  // BI_RGB
   avi.U32(frameSize);
   for (int i = 0; i < 4; ++i) avi.U32(0);
@@ -143,7 +145,8 @@ bool WriteAvi(const std::string& path, const AviSpec& spec) {
 }
 
 bool WriteWav(const std::string& path, int milliseconds, int samplesPerSecond) {
-  const auto samples = static_cast<std::uint32_t>(static_cast<std::int64_t>(samplesPerSecond) * milliseconds / 1000);
+  const auto samples =
+      static_cast<std::uint32_t>(static_cast<std::int64_t>(samplesPerSecond) * milliseconds / 1000);
   std::string data(samples * 2, '\0');
   for (std::uint32_t i = 0; i < samples; ++i) {
     // A quiet square wave: something to hear, nothing to startle.

@@ -19,8 +19,8 @@ namespace {
 
 using platform::MediaDevice;
 using platform::win32::MciElementName;
-using platform::win32::Win32MediaSystem;
 using platform::win32::Wide;
+using platform::win32::Win32MediaSystem;
 
 struct Notification {
   HWND window;
@@ -89,6 +89,13 @@ void Pump(DWORD ms) {
 
 class Win32MediaTest : public ::testing::Test {
  protected:
+  // Drivers kept loaded make every open after the first quick.
+  static void SetUpTestSuite() {
+    Win32MediaSystem prepared;
+    prepared.Prepare();
+    prepared.WaitPrepared();
+  }
+
   void SetUp() override {
     folder_ = win32test::MakeFolder("zemra-media-test");
     notifications.clear();
@@ -184,7 +191,8 @@ TEST_F(Win32MediaTest, VideoPlaysToItsLengthIntoTheWindowAndNotifiesIt) {
   const std::vector<std::uint32_t> positions = PlayToEnd(*device, window.handle());
   ASSERT_FALSE(positions.empty());
   // It moved through the file rather than jumping to its end.
-  EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](std::uint32_t p) { return p > 0 && p < 1000; }));
+  EXPECT_TRUE(
+      std::any_of(positions.begin(), positions.end(), [](std::uint32_t p) { return p > 0 && p < 1000; }));
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_EQ(device->Position(), 1000u);
   EXPECT_EQ(device->Mode(), platform::kMediaStopped);
@@ -265,10 +273,12 @@ TEST_F(Win32MediaTest, SoundReachesItsEndWithOrWithoutASoundDevice) {
   ASSERT_NE(device, nullptr);
   PlayToEnd(*device, window.handle());
   EXPECT_EQ(device->Position(), 600u);
-  EXPECT_EQ(device->Mode(), platform::kMediaStopped);
+  // The sound device may still drain its buffers after the position reached the length.
   ASSERT_TRUE(PumpUntil([] { return !notifications.empty(); }, 5000));
   EXPECT_TRUE(notifications[0].flags == MCI_NOTIFY_SUCCESSFUL || notifications[0].flags == MCI_NOTIFY_FAILURE)
       << notifications[0].flags;
+  EXPECT_EQ(device->Mode(), platform::kMediaStopped);
+  EXPECT_EQ(device->Position(), 600u);
 }
 
 TEST_F(Win32MediaTest, FilesThatAreNoMediaFailToOpen) {
@@ -330,8 +340,10 @@ TEST_F(Win32MediaTest, NamesOutsideTheAnsiCodePageStillOpen) {
   EXPECT_EQ(device->Length(), 1000u);
 }
 
-TEST_F(Win32MediaTest, PreparedDriversOpenTheSameFiles) {
+// The show's music and a video play at the same time, each on its own device.
+TEST_F(Win32MediaTest, DevicesOpenSideBySideWithTheirOwnIds) {
   media_.Prepare();
+  media_.Prepare();  // once is enough
   media_.WaitPrepared();
   std::unique_ptr<MediaDevice> video = media_.Open(Avi("prepared.avi"), true);
   ASSERT_NE(video, nullptr);

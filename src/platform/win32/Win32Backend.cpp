@@ -12,8 +12,6 @@ struct Win32Backend::Impl {
 Win32Backend::Win32Backend() : impl_(std::make_unique<Impl>()) {}
 Win32Backend::~Win32Backend() = default;
 
-Services Win32Backend::services() {
-  return {.files = impl_->files.get(), .media = &impl_->media};
-}
+Services Win32Backend::services() { return {.files = impl_->files.get(), .media = &impl_->media}; }
 
 }  // namespace platform::win32

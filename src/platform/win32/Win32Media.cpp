@@ -29,7 +29,8 @@ std::optional<std::string> Ansi(const std::wstring& wide) {
   const int length = static_cast<int>(wide.size());
   if (GetACP() == CP_UTF8) return Utf8(wide);
   BOOL lost = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &lost);
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &lost);
   if (size <= 0 || lost) return std::nullopt;
   std::string ansi(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), size, nullptr, &lost);
@@ -124,7 +125,9 @@ class MciDevice final : public MediaDevice {
 
   std::optional<std::uint32_t> Mode() override {
     std::optional<std::uint32_t> mode = Status(MCI_STATUS_MODE);
-    if (mode) Notice(*mode);
+    if (!mode) return std::nullopt;
+    Notice(*mode);
+    if (state_ == State::kPaused && *mode == MCI_MODE_STOP) return kMediaPaused;
     return mode;
   }
 
@@ -154,13 +157,23 @@ class MciDevice final : public MediaDevice {
   bool Resume() override {
     MCI_GENERIC_PARMS parms{};  // notify to no window
     if (!Send(MCI_RESUME, MCI_NOTIFY, &parms)) return false;
-    if (state_ == State::kPaused) state_ = State::kPlaying;
+    if (state_ != State::kPaused) return true;
+    // Some drivers (Wine's AVI driver) end the play on a pause and take the resume for a
+    // no-op: the play goes on from the position the pause kept.
+    if (Status(MCI_STATUS_MODE) == MCI_MODE_STOP) {
+      MCI_PLAY_PARMS play{};
+      play.dwCallback = static_cast<DWORD_PTR>(notify_);
+      if (!Send(MCI_PLAY, MCI_NOTIFY, &play)) return false;
+    }
+    state_ = State::kPlaying;
     return true;
   }
 
   bool Stop() override {
     MCI_GENERIC_PARMS parms{};
-    if (!Send(MCI_STOP, MCI_WAIT, &parms)) return false;
+    // Wine's AVI driver stops a film without sound and then reports the failure of resetting
+    // the sound it does not have: a device that did stop has stopped.
+    if (!Send(MCI_STOP, MCI_WAIT, &parms) && Status(MCI_STATUS_MODE) != MCI_MODE_STOP) return false;
     if (state_ != State::kEnded) state_ = State::kStopped;
     return true;
   }
@@ -217,7 +230,8 @@ class MciDevice final : public MediaDevice {
   std::optional<gfx::Rect> Where(DWORD which) {
     MCI_DGV_RECT_PARMS parms{};
     if (!Send(MCI_WHERE, which, &parms)) return std::nullopt;
-    return gfx::Rect::FromSize(parms.rc.left, parms.rc.top, std::abs(parms.rc.right), std::abs(parms.rc.bottom));
+    return gfx::Rect::FromSize(parms.rc.left, parms.rc.top, std::abs(parms.rc.right),
+                               std::abs(parms.rc.bottom));
   }
 
   static RECT Mci(const gfx::Rect& rect) { return {rect.left, rect.top, rect.Width(), rect.Height()}; }
