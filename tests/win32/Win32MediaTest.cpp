@@ -367,7 +367,11 @@ TEST_F(Win32MediaTest, PlayerPlaysAVideoToItsEndAsTheShowPollsIt) {
     EXPECT_TRUE(player.IsVisualDevice);
     EXPECT_EQ(player.GetDestination(), gfx::Rect::FromSize(0, 0, 64, 48));
     ASSERT_TRUE(player.SetDisplayWindow(window.handle()));
+    // No size: the display window's whole client area.
+    ASSERT_TRUE(player.SetDestination(0, 0, 0, 0));
+    EXPECT_EQ(player.GetDestination(), gfx::Rect::FromSize(0, 0, 320, 240));
     ASSERT_TRUE(player.SetDestination(0, 0, 128, 96));
+    EXPECT_EQ(player.GetDestination(), gfx::Rect::FromSize(0, 0, 128, 96));
     ASSERT_TRUE(player.PlayMedia());
     ASSERT_TRUE(PumpUntil([&] {
       const std::uint32_t p = player.GetPosition(), n = player.GetLength();
