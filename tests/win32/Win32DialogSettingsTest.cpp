@@ -343,8 +343,9 @@ TEST_F(Win32DialogSettingsTest, TheFormHasItsDesignedSizeCaptionsAndPagesAndEver
       MapWindowPoints(GetParent(hwnd), nullptr, reinterpret_cast<POINT*>(&outer), 2);
       RECT both{};
       IntersectRect(&both, &inner, &outer);
-      if (lstrcmpiW(ClassOf(hwnd).c_str(), L"ComboBox") != 0)
+      if (lstrcmpiW(ClassOf(hwnd).c_str(), L"ComboBox") != 0) {
         EXPECT_TRUE(EqualRect(&both, &inner)) << "control " << id << " leaves its parent";
+      }
     }
   }
 }

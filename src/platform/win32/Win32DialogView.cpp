@@ -452,6 +452,8 @@ HWND Win32DialogView::MakeControl(const ControlDesign& design, HWND parent, Cont
       break;
     case ControlKind::Bevel:
       hwnd = make(0, L"STATIC", L"", child | (w >= h ? SS_ETCHEDHORZ : SS_ETCHEDVERT), h);
+      // An etched line sizes itself to its edge on creation; it keeps the designed size.
+      if (hwnd) MoveWindow(hwnd, r.left, r.top, w, h, FALSE);
       break;
     case ControlKind::CheckBox:
       hwnd = make(0, L"BUTTON", caption, input | BS_AUTOCHECKBOX, h);
