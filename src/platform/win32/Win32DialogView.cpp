@@ -401,7 +401,9 @@ HWND Win32DialogView::MakeControl(const ControlDesign& design, HWND parent, Cont
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
   const std::wstring caption = Wide(design.caption);
-  const bool themed = InTabPage(design.parent);
+  // Only the pages take the tab's texture: a container nested in a page that takes it too
+  // paints black and stalls the painting under Wine; it keeps the dialog colour instead.
+  const bool themed = false;
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   const DWORD input = child | WS_TABSTOP | WS_GROUP;
   HMENU nativeId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + design.id));
