@@ -220,7 +220,6 @@ class Win32DialogView final : public DialogView {
   HWND MakeControl(const ControlDesign& design, HWND parent, Control& control);
   HWND MakeContainer(HWND parent, const RECT& r, bool themed);
   void Place(Control& control, const gfx::Rect& bounds);
-  bool InTabPage(ControlId id) const;
 
   RECT PageRect(const Control& tabs) const;
   void PlacePages(Control& tabs);
@@ -377,14 +376,8 @@ HFONT Win32DialogView::FontFor(const ControlDesign& design) const {
   return static_cast<HFONT>(views_.Font(design.bold, design.fontHeight, design.link, dpi_));
 }
 
-bool Win32DialogView::InTabPage(ControlId id) const {
-  for (const Control* c = Find(id); c != nullptr; c = Find(c->design.parent)) {
-    if (c->design.kind == ControlKind::TabPage) return true;
-    if (c->design.parent == kFormId) break;
-  }
-  return false;
-}
-
+// Only pages take the tab's texture: a container nested in a page that took it as well would
+// paint black under Wine; it keeps the dialog's colour.
 HWND Win32DialogView::MakeContainer(HWND parent, const RECT& r, bool themed) {
   HWND container =
       CreateDialogWindow(parent, WS_CHILD | WS_VISIBLE | DS_CONTROL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
@@ -401,9 +394,6 @@ HWND Win32DialogView::MakeControl(const ControlDesign& design, HWND parent, Cont
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
   const std::wstring caption = Wide(design.caption);
-  // Only the pages take the tab's texture: a container nested in a page that takes it too
-  // paints black and stalls the painting under Wine; it keeps the dialog colour instead.
-  const bool themed = false;
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   const DWORD input = child | WS_TABSTOP | WS_GROUP;
   HMENU nativeId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + design.id));
@@ -418,10 +408,10 @@ HWND Win32DialogView::MakeControl(const ControlDesign& design, HWND parent, Cont
   switch (design.kind) {
     case ControlKind::Panel:
       if (design.color != 0xFFFFFFFFu) control.brush = CreateSolidBrush(design.color & 0x00FFFFFFu);
-      hwnd = MakeContainer(parent, r, themed && control.brush == nullptr);
+      hwnd = MakeContainer(parent, r, false);
       break;
     case ControlKind::GroupBox:
-      hwnd = MakeContainer(parent, r, themed);
+      hwnd = MakeContainer(parent, r, false);
       if (hwnd == nullptr) break;
       control.frame = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0,
                                       0, w, h, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)),
