@@ -238,6 +238,13 @@ class Win32DialogView final : public DialogView {
   void PressDefault();
   INT_PTR ControlColor(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   void PlaceForm();
+  // A group, or a panel without a colour, that lies in another container rather than the form.
+  bool Nested(HWND hwnd) {
+    const Control* c = ByWindow(hwnd);
+    return c != nullptr && GetParent(hwnd) != hwnd_ &&
+           (c->design.kind == ControlKind::GroupBox ||
+            (c->design.kind == ControlKind::Panel && c->brush == nullptr));
+  }
   void Raise(const DialogEvent& event);
 
   Win32DialogViews& views_;
@@ -413,6 +420,9 @@ HWND Win32DialogView::MakeControl(const ControlDesign& design, HWND parent, Cont
     case ControlKind::GroupBox:
       hwnd = MakeContainer(parent, r, false);
       if (hwnd == nullptr) break;
+      // The frame covers the group and paints only its lines and caption: the group paints the
+      // background under it.
+      SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) & ~WS_CLIPCHILDREN);
       control.frame = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0,
                                       0, w, h, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)),
                                       GetModuleHandleW(nullptr), nullptr);
@@ -940,7 +950,19 @@ INT_PTR Win32DialogView::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return TRUE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
       return ControlColor(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // A group or panel inside another container shows that container's background.
+      if (!Nested(hwnd)) return FALSE;
+      RECT area{};
+      GetClientRect(hwnd, &area);
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC, wParam, reinterpret_cast<LPARAM>(hwnd)));
+      FillRect(reinterpret_cast<HDC>(wParam), &area, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
+      SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    }
     case WM_SETCURSOR: {
       const Control* control = ByWindow(reinterpret_cast<HWND>(wParam));
       if (control == nullptr || !control->design.link) return FALSE;
@@ -977,6 +999,10 @@ INT_PTR Win32DialogView::ControlColor(HWND dialog, UINT message, WPARAM wParam, 
       SetBkColor(reinterpret_cast<HDC>(wParam), owner->design.color & 0x00FFFFFFu);
     return reinterpret_cast<INT_PTR>(owner->brush);
   }
+  // The controls of a nested container take the background of the container around it.
+  if (message != WM_CTLCOLORDLG && Nested(dialog) && (control == nullptr || !control->design.link))
+    return static_cast<INT_PTR>(
+        SendMessageW(GetParent(dialog), message, wParam, reinterpret_cast<LPARAM>(dialog)));
   if (message != WM_CTLCOLORSTATIC || control == nullptr || !control->design.link) return FALSE;
   // The dialog manager's own brush (a themed page's texture among them), with the link colour.
   inDefault_ = true;
@@ -1120,6 +1146,9 @@ ModalResult Win32DialogView::ShowModal() {
   if (disabledOwner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
+  // Every control painted before the first input: some came up unpainted under Wine otherwise.
+  RedrawWindow(hwnd_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (!IsChild(hwnd_, GetFocus())) {
     if (HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
       SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
