@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32PictureDecoderSource.h"
@@ -132,11 +133,31 @@ bool TiffHeaderValid(SourceWindow& window, std::int64_t maxPixels, WicPicture& p
   return read && PictureSizeAllowed(width, height, maxPixels);
 }
 
-// Walks the markers up to the frame header. Its size only has to be one a decoder may reduce
-// to the budget; the budget is counted against the size decoded. The orientation comes from
-// the EXIF block, when there is one before the frame.
-bool JpegHeaderValid(SourceWindow& window, WicPicture& picture) {
+// The offset of the first marker (0xFF then a byte that is neither 0, a fill byte nor a
+// restart marker) at or after `pos` inside entropy-coded data; the size when there is none.
+std::uint64_t NextMarkerAfterScan(SourceWindow& window, std::uint64_t pos) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t> chunk(kChunk + 1);
+  while (pos < window.Size()) {
+    const std::size_t n = window.Read(pos, chunk.data(), kChunk + 1);
+    if (n < 2) break;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      if (chunk[i] != 0xFF) continue;
+      const std::uint8_t next = chunk[i + 1];
+      if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) return pos + i;
+    }
+    pos += n - 1;
+  }
+  return window.Size();
+}
+
+// Walks every marker segment and scan to the end marker: a cut-off photo is refused rather
+// than shown with a grey part. The frame's size only has to be one a decoder may reduce to
+// the budget; the budget is counted against the size decoded. The orientation comes from
+// the EXIF block.
+bool JpegComplete(SourceWindow& window, WicPicture& picture) {
   if (window.At(0) != 0xFF || window.At(1) != 0xD8) return false;
+  bool frameSeen = false;
   std::uint64_t pos = 2;
   for (;;) {
     if (window.At(pos) != 0xFF) return false;
@@ -145,23 +166,32 @@ bool JpegHeaderValid(SourceWindow& window, WicPicture& picture) {
     while (marker == 0xFF);
     if (marker < 0) return false;
     ++pos;
+    if (marker == 0xD9) {
+      window.EndAt(pos);  // what follows the picture is no part of it
+      return frameSeen;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-    if (marker == 0xD9 || marker == 0xDA) return false;  // the end, or a scan, before a frame header
     const Header<7> segment(window, pos);
     const std::uint32_t length = Be16(segment.bytes, 0);
-    if (segment.size < 2 || length < 2) return false;
+    if (segment.size < 2 || length < 2 || pos + length > window.Size()) return false;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
-      return segment.size == 7 && length >= 7 &&
-             PictureSizeAllowed(Be16(segment.bytes, 5), Be16(segment.bytes, 3), INT64_MAX);
+      if (frameSeen || segment.size < 7 || length < 7 ||
+          !PictureSizeAllowed(Be16(segment.bytes, 5), Be16(segment.bytes, 3), INT64_MAX))
+        return false;
+      frameSeen = true;
     }
     const Header<6> exif(window, pos + 2);
-    if (marker == 0xE1 && length >= 8 && std::memcmp(exif.bytes, "Exif\0\0", 6) == 0) {
+    if (marker == 0xE1 && !frameSeen && length >= 8 && std::memcmp(exif.bytes, "Exif\0\0", 6) == 0) {
       ForEachFirstIfdValue(window, pos + 8, pos + length, [&](std::uint32_t tag, std::uint32_t value) {
         if (tag == kTagOrientation) picture.orientation = KnownOrientation(value);
       });
     }
     pos += length;
+    if (marker == 0xDA) {
+      if (!frameSeen) return false;  // a scan before the frame header
+      pos = NextMarkerAfterScan(window, pos);
+    }
   }
 }
 
@@ -225,14 +255,19 @@ bool IcoHeaderValid(SourceWindow& window, std::int64_t maxPixels) {
          PictureSizeAllowed(std::int32_t(Le32(p, 4)), (height < 0 ? -height : height) / 2, maxPixels);
 }
 
-bool TgaHeaderValid(SourceWindow& window, std::int64_t maxPixels) {
+// An uncompressed Targa file must hold all its pixels; stb_image takes missing ones for black.
+bool TgaComplete(SourceWindow& window, std::int64_t maxPixels) {
   const Header<18> h(window);
   const std::uint8_t* b = h.bytes;
   if (h.size < 18) return false;
   const std::uint8_t mapType = b[1], type = b[2], bits = b[16];
   const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool knownDepth = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
-  return mapType <= 1 && knownType && knownDepth && PictureSizeAllowed(Le16(b, 12), Le16(b, 14), maxPixels);
+  const std::int64_t width = Le16(b, 12), height = Le16(b, 14);
+  if (mapType > 1 || !knownType || !knownDepth || !PictureSizeAllowed(width, height, maxPixels)) return false;
+  if (type > 3) return true;  // run-length coded: a cut is seen while decoding
+  const std::uint64_t map = mapType ? std::uint64_t(Le16(b, 5)) * ((b[7] + 7u) / 8u) : 0;
+  return 18 + b[0] + map + std::uint64_t(width * height) * ((bits + 7u) / 8u) <= window.Size();
 }
 
 bool PsdHeaderValid(SourceWindow& window, std::int64_t maxPixels) {
@@ -250,10 +285,30 @@ bool PicHeaderValid(SourceWindow& window, std::int64_t maxPixels) {
          PictureSizeAllowed(Be16(b, 92), Be16(b, 94), maxPixels);
 }
 
-// Binary grey and colour maps, the ones stb_image reads; it checks the size in their text header.
-bool PnmSignatureValid(SourceWindow& window) {
+// Binary grey and colour maps, the ones stb_image reads, must hold all their samples: the
+// text header gives width, height and the largest sample, then one white-space character.
+bool PnmComplete(SourceWindow& window, std::int64_t maxPixels) {
   const Header<2> h(window);
-  return h.size == 2 && h.bytes[0] == 'P' && (h.bytes[1] == '5' || h.bytes[1] == '6');
+  if (h.size < 2 || h.bytes[0] != 'P' || (h.bytes[1] != '5' && h.bytes[1] != '6')) return false;
+  std::uint64_t pos = 2;
+  std::int64_t numbers[3] = {};
+  for (std::int64_t& number : numbers) {
+    int c = window.At(pos);
+    for (;; c = window.At(++pos)) {
+      if (c == '#') {
+        while (c >= 0 && c != '\n' && c != '\r') c = window.At(++pos);
+      }
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') break;
+    }
+    if (c < '0' || c > '9') return false;
+    for (; c >= '0' && c <= '9'; c = window.At(++pos)) {
+      number = number * 10 + (c - '0');
+      if (number > 65535) return false;
+    }
+  }
+  const std::int64_t channels = h.bytes[1] == '6' ? 3 : 1, sampleBytes = numbers[2] > 255 ? 2 : 1;
+  return numbers[2] > 0 && PictureSizeAllowed(numbers[0], numbers[1], maxPixels) &&
+         pos + 1 + std::uint64_t(numbers[0] * numbers[1] * channels * sampleBytes) <= window.Size();
 }
 
 // ---- Kinds ----
@@ -282,9 +337,9 @@ bool StbChecks(SourceWindow& window, int kind, std::int64_t maxPixels) {
     case 4:
       return PicHeaderValid(window, maxPixels);
     case 6:
-      return TgaHeaderValid(window, maxPixels);
+      return TgaComplete(window, maxPixels);
     case 9:
-      return PnmSignatureValid(window);
+      return PnmComplete(window, maxPixels);
     case 13:
       return PsdHeaderValid(window, maxPixels);
     default:
@@ -302,7 +357,7 @@ bool WicChecks(SourceWindow& window, std::int64_t maxPixels, WicPicture& picture
     case WicFormat::Bmp:
       return BmpComplete(window, maxPixels);
     case WicFormat::Jpeg:
-      return JpegHeaderValid(window, picture);
+      return JpegComplete(window, picture);
     case WicFormat::Gif:
       return GifFirstFrameComplete(window, maxPixels, picture);
     case WicFormat::Png:

@@ -40,16 +40,20 @@ static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide);
 
 namespace {
 
-// The window as stb's reader: a position that moves on with every read.
+// The window as stb's reader: a position that moves on with every read. Some of stb's
+// readers take the end of the file for zeros; a read that finds nothing left tells that the
+// picture wanted more bytes than the file has.
 struct StbReader {
   SourceWindow& window;
   std::uint64_t position = 0;
+  bool cutOff = false;
 
   static int Read(void* user, char* data, int size) {
     auto& self = *static_cast<StbReader*>(user);
     if (size <= 0) return 0;
     const std::size_t n = self.window.Read(self.position, data, std::size_t(size));
     self.position += n;
+    if (n == 0) self.cutOff = true;
     return int(n);
   }
   static void Skip(void* user, int n) {
@@ -86,7 +90,7 @@ gfx::Bitmap DecodeWithStb(SourceWindow& window, std::int64_t maxPixels) {
   StbReader reader{window};
   std::unique_ptr<stbi_uc, StbFree> rgba(
       stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 4));
-  if (!rgba || !PictureSizeAllowed(width, height, maxPixels)) return {};
+  if (!rgba || reader.cutOff || !PictureSizeAllowed(width, height, maxPixels)) return {};
   gfx::Bitmap bitmap(width, height);
   const stbi_uc* in = rgba.get();
   for (std::int32_t y = 0; y < height; ++y) {
