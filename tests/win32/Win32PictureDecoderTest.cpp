@@ -583,6 +583,38 @@ TEST_F(Win32PictureDecoderTest, EveryKindHonoursThePixelBudgetItIsGiven) {
   }
 }
 
+// A picture followed by gigabytes of source that are never there to be read.
+class PaddedSource : public platform::PictureSource {
+ public:
+  PaddedSource(const Bytes& bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) override {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(length, size_ - std::min(offset, size_)));
+    std::memset(buffer, 0, n);
+    if (offset < bytes_.size()) {
+      std::memcpy(buffer, bytes_.data() + offset,
+                  std::min<std::size_t>(n, bytes_.size() - std::size_t(offset)));
+    }
+    read += n;
+    return n;
+  }
+  std::uint64_t read = 0;
+
+ private:
+  const Bytes& bytes_;
+  std::uint64_t size_;
+};
+
+TEST_F(Win32PictureDecoderTest, APictureAtTheStartOfAHugeSourceIsReadNoFurtherThanItNeeds) {
+  for (const Format& f : *formats) {
+    PaddedSource source(f.bytes, 3ULL << 30);
+    Win32PictureDecoder decoder;
+    const gfx::Bitmap picture = decoder.Decode(source, f.kind);
+    EXPECT_EQ(picture.Width(), kWidth) << f.name;
+    EXPECT_LE(source.read, f.bytes.size() + 256 * 1024) << f.name;
+  }
+}
+
 TEST_F(Win32PictureDecoderTest, TheKindChoosesTheDecoder) {
   const Bytes png = Png();
   // Kinds without a decoder, and kinds whose decoder does not read PNG.
