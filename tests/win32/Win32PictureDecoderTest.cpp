@@ -574,6 +574,13 @@ TEST_F(Win32PictureDecoderTest, AHeaderClaimingAHugePictureGivesNothing) {
     f.makeHuge(bytes);
     EXPECT_TRUE(Decode(bytes, f.kind).IsEmpty()) << f.name;
   }
+  // A GIF's image larger than its small screen: the image is what a decoder allocates.
+  Bytes gif = ReferenceGif();
+  const std::size_t descriptor = 13 + 256 * 3 + 8;
+  ASSERT_EQ(gif[descriptor], 0x2C);
+  Put16Le(gif, descriptor + 5, 60000);
+  Put16Le(gif, descriptor + 7, 60000);
+  EXPECT_TRUE(Decode(gif, 11).IsEmpty());
 }
 
 TEST_F(Win32PictureDecoderTest, EveryKindHonoursThePixelBudgetItIsGiven) {

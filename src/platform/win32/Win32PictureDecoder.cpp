@@ -223,6 +223,8 @@ bool GifFirstFrameComplete(SourceWindow& window, std::int64_t maxPixels, WicPict
       if (d.size < 9) return false;
       picture.frame = gfx::Rect::FromSize(std::int32_t(Le16(d.bytes, 0)), std::int32_t(Le16(d.bytes, 2)),
                                           std::int32_t(Le16(d.bytes, 4)), std::int32_t(Le16(d.bytes, 6)));
+      // Decoders hold the image at its own size, which may exceed its screen's.
+      if (!PictureSizeAllowed(picture.frame.Width(), picture.frame.Height(), maxPixels)) return false;
       pos += 9;
       const int flags = d.bytes[8];
       if (flags & 0x80) pos += std::uint64_t(3) << ((flags & 7) + 1);
