@@ -411,9 +411,8 @@ Bytes WithExifOrientation(const Bytes& jpeg, int orientation) {
   Add16Be(exif, 0);
   Add32Be(exif, 0);
   Put16Be(exif, 2, std::uint32_t(exif.size() - 2));
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), exif.begin(), exif.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  Bytes out = jpeg;
+  out.insert(out.begin() + 2, exif.begin(), exif.end());
   return out;
 }
 
