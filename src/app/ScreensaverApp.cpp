@@ -267,8 +267,10 @@ void CScreensaverApp::OpenInstallCommand(const std::string&) {
   ZLOG("%s", result.c_str());
 }
 
-// The password belongs to the user's login, as on the NT family: nothing to change here.
-void CScreensaverApp::ChangePasswordLegacy(std::uintptr_t) {}
+// Only a system that keeps a screen-saver password of its own shows a dialog here.
+void CScreensaverApp::ChangePasswordLegacy(std::uintptr_t window) {
+  platform::Current().system->ChangeScreenSaverPassword(window);
+}
 
 namespace {
 

@@ -79,6 +79,14 @@ class System {
   // The window the desktop's screen saver started this process to draw in; 0 when it did
   // not start it.
   virtual std::uint32_t HostWindow() = 0;
+
+  // The screen-saver password of the old Windows family, kept by the system and asked for
+  // through its own dialogs. Everywhere else the password belongs to the user's login (the
+  // desktop locks by itself): changing it does nothing and every close is allowed.
+  // Shows the system's dialog that changes the password, owned by `window` (0: none).
+  virtual void ChangeScreenSaverPassword(std::uintptr_t window) = 0;
+  // Asks for the password over `window`; true when the screen saver may close.
+  virtual bool VerifyScreenSaverPassword(std::uintptr_t window) = 0;
 };
 
 }  // namespace platform

@@ -134,7 +134,9 @@ bool HidesCursor(TStartMode startMode, const CSaverSettings& settings) {
   return startMode == smHosted || WatchesInput(startMode, settings);
 }
 
-bool VerifyPassword(platform::WindowHandle) { return true; }
+bool VerifyPassword(platform::WindowHandle window) {
+  return platform::Current().system->VerifyScreenSaverPassword(window);
+}
 
 bool CloseAllowed(TStartMode startMode, CSaverSettings& settings, platform::WindowHandle window) {
   if (startMode != smRun || !settings.CloseRequested || settings.PasswordDialogShown) return true;

@@ -30,8 +30,7 @@ bool WatchesInput(TStartMode startMode, const CSaverSettings& settings);
 // of the desktop's screen saver, which hides the pointer itself.
 bool HidesCursor(TStartMode startMode, const CSaverSettings& settings);
 
-// The system's own screen-saver password check. The password belongs to the user's login
-// (the desktop locks by itself), so there is nothing to ask here and the close is allowed.
+// The system's own screen-saver password check over `window`: true when the close may go on.
 bool VerifyPassword(platform::WindowHandle window);
 
 // Whether a close may go ahead: in smRun a close that a close event asked for, coming later

@@ -226,6 +226,8 @@ TEST_F(StartupTest, OneShotSwitchesTouchNoFolder) {
   }
   EXPECT_EQ(env.backend.system.defaultScreenSavers, std::vector<std::string>{env.ProgramPath()});
   EXPECT_EQ(env.backend.system.settingsOpened, 1);
+  // "/A:1234" is one argument: the window comes from a second one, which is missing.
+  EXPECT_EQ(env.backend.system.passwordChanges, (std::vector<std::uintptr_t>{1234, 0}));
 }
 
 // Started by the desktop's screen saver, the run plays in the window it was given, whatever

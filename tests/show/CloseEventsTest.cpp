@@ -277,12 +277,38 @@ TEST_F(CloseEventsTest, CloseQueryChecksThePasswordAfterTheGracePeriod) {
     EXPECT_TRUE(form->IsClosed());
     EXPECT_TRUE(form->IsBusy());
     EXPECT_EQ(SentCursorMessages(), c.asks ? 2 : 0);
+    EXPECT_EQ(env.backend.system.passwordChecks,
+              c.asks ? std::vector<std::uintptr_t>{form->Handle()} : std::vector<std::uintptr_t>{});
+    env.backend.system.passwordChecks.clear();
     EXPECT_EQ(app.UserSettings.StartCursorPos.x, c.asks ? 300 : 0);
     EXPECT_EQ(app.UserSettings.StartCursorPos.y, c.asks ? 200 : 0);
     EXPECT_FALSE(app.UserSettings.PasswordDialogShown);
     EXPECT_TRUE(Logged("CanClose : yes"));
     Windows().RunFor(0);  // the ended run's quit
   }
+}
+
+// The system's answer decides: a refused password keeps the show going, and the next close,
+// whatever asked for it, asks again.
+TEST_F(CloseEventsTest, ARefusedPasswordKeepsTheRunGoing) {
+  env.backend.system.passwordAccepted = false;
+  StartArmed(smRun);
+  Windows().RunFor(15001);
+  Windows().Key(0x41, 'x', form->Handle());
+  Windows().ProcessMessages();
+  Windows().ProcessMessages();
+  EXPECT_FALSE(form->IsClosed());
+  EXPECT_FALSE(form->IsBusy());
+  EXPECT_TRUE(app.UserSettings.CloseRequested);
+  EXPECT_TRUE(Logged("CanClose : no"));
+  EXPECT_EQ(env.backend.system.passwordChecks.size(), 1u);
+
+  env.backend.system.passwordAccepted = true;
+  Windows().PostMessage(form->Handle(), {platform::WM_CLOSE, 0, 0});
+  Windows().ProcessMessages();
+  EXPECT_TRUE(form->IsClosed());
+  EXPECT_EQ(env.backend.system.passwordChecks.size(), 2u);
+  Windows().RunFor(0);
 }
 
 }  // namespace

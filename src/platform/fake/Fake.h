@@ -73,6 +73,15 @@ class FakeSystem : public System {
   }
   std::uint32_t HostWindow() override { return hostWindow; }
 
+  std::vector<std::uintptr_t> passwordChanges;  // the window of each password change
+  std::vector<std::uintptr_t> passwordChecks;   // the window of each password check
+  bool passwordAccepted = true;                 // what every check answers
+  void ChangeScreenSaverPassword(std::uintptr_t window) override { passwordChanges.push_back(window); }
+  bool VerifyScreenSaverPassword(std::uintptr_t window) override {
+    passwordChecks.push_back(window);
+    return passwordAccepted;
+  }
+
   // Names of the instance locks held now, across every FakeSystem of the process.
   static const std::set<std::string>& HeldLocks();
 };

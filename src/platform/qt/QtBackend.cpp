@@ -93,6 +93,10 @@ class QtSystem : public System {
   std::string OpenScreenSaverSettings() override { return posix::OpenScreenSaverSettings(); }
   std::uint32_t HostWindow() override { return posix::HostWindowFromEnvironment(); }
 
+  // The password belongs to the user's login: the desktop's locker asks for it.
+  void ChangeScreenSaverPassword(std::uintptr_t) override {}
+  bool VerifyScreenSaverPassword(std::uintptr_t) override { return true; }
+
   // X11 has no system-wide flag for a running screen saver.
   void SetScreenSaverRunning(bool) override {}
 

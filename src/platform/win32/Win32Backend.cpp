@@ -1,11 +1,15 @@
 #include "platform/win32/Win32Backend.h"
 
 #include "platform/win32/Win32Display.h"
+#include "platform/win32/Win32SettingsStore.h"
+#include "platform/win32/Win32System.h"
 #include "platform/win32/Win32WindowSystem.h"
 
 namespace platform::win32 {
 
 struct Win32Backend::Impl {
+  Win32System system;
+  std::unique_ptr<SettingsStore> settings = CreateRegistrySettingsStore();
   std::unique_ptr<FileSystem> files = CreateLocalFileSystem();
   Win32WindowSystem windows;
   Win32Display display;
@@ -15,7 +19,11 @@ Win32Backend::Win32Backend() : impl_(std::make_unique<Impl>()) {}
 Win32Backend::~Win32Backend() = default;
 
 Services Win32Backend::services() {
-  return {.files = impl_->files.get(), .display = &impl_->display, .windows = &impl_->windows};
+  return {.system = &impl_->system,
+          .files = impl_->files.get(),
+          .settings = impl_->settings.get(),
+          .display = &impl_->display,
+          .windows = &impl_->windows};
 }
 
 }  // namespace platform::win32
