@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -82,6 +83,8 @@ struct Program {
   const char* name;
   const char* kind;  // what `file` says it is
 };
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 class WindowsBinary : public ::testing::TestWithParam<Program> {
  protected:

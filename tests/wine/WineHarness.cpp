@@ -95,7 +95,9 @@ void WineEnvironment::SetUp() {
   fs::create_directories(prefix_);
   setenv("WINEPREFIX", prefix_.c_str(), 1);
   setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  // No Mono or Gecko offers, and no debugger: a program that crashes ends (its test fails)
+  // instead of waiting behind a crash dialog.
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winedbg.exe=d", 1);
   // Wine's temporary folder comes from the prefix, not from the test's environment.
   unsetenv("TMP");
   unsetenv("TEMP");
@@ -248,8 +250,10 @@ bool WineTest::Logged(const std::string& line) const {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-bool WineTest::WaitForLog(const std::string& prefix, int count, std::chrono::milliseconds limit) const {
-  return WaitFor([&] { return Count(prefix) >= count; }, limit);
+bool WineTest::WaitForLog(const std::string& prefix, int count, std::chrono::milliseconds limit,
+                          Spawned* run) const {
+  WaitFor([&] { return Count(prefix) >= count || (run != nullptr && !run->Running()); }, limit);
+  return Count(prefix) >= count;
 }
 
 std::optional<long long> WineTest::TickOf(const std::string& prefix, int occurrence) const {
@@ -283,10 +287,12 @@ bool WineTest::Move(int x, int y) const {
   return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, WineEnvironment::Display());
 }
 
-unsigned long WineTest::FindWindow(const std::string& name, std::chrono::milliseconds limit) const {
+unsigned long WineTest::FindWindow(const std::string& name, std::chrono::milliseconds limit,
+                                   Spawned& run) const {
   unsigned long id = 0;
   WaitFor(
       [&] {
+        if (!run.Running()) return true;
         const ProcessResult found =
             RunProcess({kXdotool, "search", "--onlyvisible", "--name", "^" + name + "$"},
                        {{"DISPLAY", WineEnvironment::Display()}}, 10);

@@ -92,8 +92,9 @@ class WineTest : public ::testing::Test {
   std::vector<std::string> RawLog() const;
   int Count(const std::string& prefix) const;
   bool Logged(const std::string& line) const;
+  // Stops waiting early when `run` has ended.
   bool WaitForLog(const std::string& prefix, int count = 1,
-                  std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+                  std::chrono::milliseconds limit = std::chrono::seconds(60), Spawned* run = nullptr) const;
   // The tick count of the first line whose message starts with `prefix`, from `from` on.
   std::optional<long long> TickOf(const std::string& prefix, int occurrence = 1) const;
 
@@ -103,8 +104,9 @@ class WineTest : public ::testing::Test {
 
   bool Key(const std::string& key) const;
   bool Move(int x, int y) const;
-  // X windows whose name is exactly `name`, once one is visible; 0 when none came.
-  unsigned long FindWindow(const std::string& name, std::chrono::milliseconds limit) const;
+  // The X window whose name is exactly `name`, once one is visible; 0 when none came before
+  // the limit or before `run` ended.
+  unsigned long FindWindow(const std::string& name, std::chrono::milliseconds limit, Spawned& run) const;
   QImage ShotWhen(const std::function<bool(const QImage&)>& ready,
                   std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 

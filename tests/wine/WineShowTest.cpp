@@ -101,7 +101,7 @@ class WineShow : public zt::wine::WineTest {
   explicit WineShow(const char* id, const char* saver = "Harbour.scr") : WineTest(id, saver) {}
 
   // Logged once the first frame has been revealed, so the show is on the screen.
-  bool WaitUntilShowing() { return WaitForLog("end a transition show", 1, 90s); }
+  bool WaitUntilShowing(zt::Spawned& run) { return WaitForLog("end a transition show", 1, 90s, &run); }
 
   // Expects the run to have ended by itself through a close event and cleaned up after it.
   void ExpectClosedBy(zt::Spawned& run, const std::string& event) {
@@ -128,7 +128,7 @@ class WineShowPlays : public WineShow {
 TEST_F(WineShowPlays, PictureOnTheBackgroundThenAnyKeyAfterTheArmingDelayEndsIt) {
   Pack(Harbour({{"a.png", Png(kPicture)}}, 30));
   auto run = Start({"/s"});
-  ASSERT_TRUE(WaitUntilShowing()) << "the show never revealed its first picture";
+  ASSERT_TRUE(WaitUntilShowing(*run)) << "the show never revealed its first picture";
   EXPECT_TRUE(Logged("start mode : Normal or Press Preview button!"));
   EXPECT_TRUE(Logged("Media name = a.png"));
   EXPECT_TRUE(Logged("begin a transition show , transition effect index = 0 "));
@@ -182,7 +182,7 @@ TEST_F(WineVideo, AClipPlaysToItsLengthThenTheNextPictureFollows) {
   constexpr int kSeconds = 4;
   Pack(Harbour({{"clip.avi", Clip(dir_, kSeconds), 2}, {"b.png", Png(kNextPicture)}}, 1));
   auto run = Start({"/s"});
-  ASSERT_TRUE(WaitForLog("Play a video movie", 1, 90s));
+  ASSERT_TRUE(WaitForLog("Play a video movie", 1, 90s, run.get()));
   const QImage playing = ShotWhen([](const QImage& s) {
     return Near(s.pixel(kScreenWidth / 2, kScreenHeight / 2), qRgb(255, 0, 0), 40);
   });
@@ -190,7 +190,7 @@ TEST_F(WineVideo, AClipPlaysToItsLengthThenTheNextPictureFollows) {
       << "no red clip in the middle of the screen: "
       << Hex(playing.pixel(kScreenWidth / 2, kScreenHeight / 2));
 
-  ASSERT_TRUE(WaitForLog("Media name = b.png", 1, 90s)) << "the show did not go on after the clip";
+  ASSERT_TRUE(WaitForLog("Media name = b.png", 1, 90s, run.get())) << "the show did not go on after the clip";
   const auto log = Log();
   const auto play = std::find(log.begin(), log.end(), "Play a video movie");
   const auto stop = std::find(play, log.end(), "Movie stops , Show Next Media!");
@@ -227,7 +227,7 @@ class WineSettings : public WineShow {
 TEST_F(WineSettings, ConfigureOpensTheDialogWithTheProjectsCaption) {
   Pack(Harbour({{"a.png", Png(kPicture)}}, 30));
   auto run = Start({"/c"});
-  const unsigned long window = FindWindow(kDialogCaption, 90s);
+  const unsigned long window = FindWindow(kDialogCaption, 90s, *run);
   ASSERT_NE(window, 0u) << "no window titled \"" << kDialogCaption << "\"";
   EXPECT_TRUE(Logged("Show configuration dialog."));
   EXPECT_TRUE(run->Running());
@@ -252,7 +252,7 @@ TEST_F(WineSettings, SettingsSavedInTheDialogAreReadBackByTheNextRun) {
   Pack(Harbour({{"a.png", Png(kPicture)}}, 30));
   StoreSettings(OnlyQCloses());
   auto dialog = Start({"/c"});
-  const unsigned long window = FindWindow(kDialogCaption, 90s);
+  const unsigned long window = FindWindow(kDialogCaption, 90s, *dialog);
   ASSERT_NE(window, 0u) << "no window titled \"" << kDialogCaption << "\"";
   // Enter is OK, the dialog's default button.
   ASSERT_TRUE(zt::WaitFor(
@@ -272,9 +272,9 @@ TEST_F(WineSettings, SettingsSavedInTheDialogAreReadBackByTheNextRun) {
 
   auto show = Start({"/s"});
   // The close events arm 2 s after the main form is made; nothing in the log tells when.
-  ASSERT_TRUE(WaitForLog("Main form Init Pos", 1, 90s));
+  ASSERT_TRUE(WaitForLog("Main form Init Pos", 1, 90s, show.get()));
   const auto seen = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitUntilShowing());
+  ASSERT_TRUE(WaitUntilShowing(*show));
   std::this_thread::sleep_until(seen + 2500ms);
   ASSERT_TRUE(Key("x"));
   EXPECT_FALSE(show->Wait(2s).has_value()) << "a key other than the close key ended the show";
