@@ -19,7 +19,7 @@ CFileLog::CFileLog() {
   const platform::Services& services = platform::Current();
   if (!services.system) return;
   std::string path = services.system->ProgramPath();
-  size_t slash = path.find_last_of('/');
+  size_t slash = path.find_last_of("/\\");  // a Windows path has backslashes
   if (path.empty() || slash == std::string::npos) return;
   path = path.substr(0, slash + 1) + "zemra.log";
   // Only an existing regular file turns logging on; the log is never created here, and a

@@ -33,7 +33,8 @@ void TSlideShowThread::Execute() {
 void TSlideShowThread::Synchronize(std::function<void()> task) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  windows_->RunOnGuiThread([task = std::move(task), done] {
+  // The task owns the only promise, so dropping the task breaks it.
+  windows_->RunOnGuiThread([task = std::move(task), done = std::move(done)] {
     task();
     done->set_value();
   });
