@@ -267,8 +267,9 @@ TEST_F(WineSettings, SettingsSavedInTheDialogAreReadBackByTheNextRun) {
   ASSERT_TRUE(stored.has_value()) << "OK stored no 72-byte \"data\" record";
   TSaverRecord expected = OnlyQCloses();
   expected.EffectSpeed = 0;
-  EXPECT_EQ(zt::wine::Hex({stored->ToBytes().begin(), stored->ToBytes().end()}),
-            zt::wine::Hex({expected.ToBytes().begin(), expected.ToBytes().end()}));
+  const auto storedBytes = stored->ToBytes(), expectedBytes = expected.ToBytes();
+  EXPECT_EQ(zt::wine::Hex({storedBytes.begin(), storedBytes.end()}),
+            zt::wine::Hex({expectedBytes.begin(), expectedBytes.end()}));
 
   auto show = Start({"/s"});
   // The close events arm 2 s after the main form is made; nothing in the log tells when.
