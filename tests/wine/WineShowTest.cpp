@@ -167,7 +167,8 @@ TEST_F(WineShowPlays, PictureOnTheBackgroundThenAnyKeyAfterTheArmingDelayEndsIt)
   const auto created = TickOf("Main form Init Pos");
   const auto closed = TickOf("Close Event");
   ASSERT_TRUE(created && closed);
-  EXPECT_GE(*closed - *created, 2000) << "a key closed the show before the arming delay";
+  // A Windows timer and the tick count each step by about 16 ms.
+  EXPECT_GE(*closed - *created, 2000 - 40) << "a key closed the show before the arming delay";
 }
 
 // ---- Video through MCI ----
