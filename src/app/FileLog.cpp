@@ -19,7 +19,8 @@ CFileLog::CFileLog() {
   const platform::Services& services = platform::Current();
   if (!services.system) return;
   std::string path = services.system->ProgramPath();
-  size_t slash = path.find_last_of("/\\");  // a Windows path has backslashes
+  // The program's folder ends at its last separator: "/" on Linux, "\\" on Windows.
+  size_t slash = path.find_last_of("/\\");
   if (path.empty() || slash == std::string::npos) return;
   path = path.substr(0, slash + 1) + "zemra.log";
   // Only an existing regular file turns logging on; the log is never created here, and a

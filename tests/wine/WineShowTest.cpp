@@ -167,7 +167,8 @@ TEST_F(WineShowPlays, PictureOnTheBackgroundThenAnyKeyAfterTheArmingDelayEndsIt)
   const auto created = TickOf("Main form Init Pos");
   const auto closed = TickOf("Close Event");
   ASSERT_TRUE(created && closed);
-  EXPECT_GE(*closed - *created, 2000) << "a key closed the show before the arming delay";
+  // A Windows timer and the tick count each step by about 16 ms.
+  EXPECT_GE(*closed - *created, 2000 - 40) << "a key closed the show before the arming delay";
 }
 
 // ---- Video through MCI ----
@@ -267,8 +268,9 @@ TEST_F(WineSettings, SettingsSavedInTheDialogAreReadBackByTheNextRun) {
   ASSERT_TRUE(stored.has_value()) << "OK stored no 72-byte \"data\" record";
   TSaverRecord expected = OnlyQCloses();
   expected.EffectSpeed = 0;
-  EXPECT_EQ(zt::wine::Hex({stored->ToBytes().begin(), stored->ToBytes().end()}),
-            zt::wine::Hex({expected.ToBytes().begin(), expected.ToBytes().end()}));
+  const auto storedBytes = stored->ToBytes(), expectedBytes = expected.ToBytes();
+  EXPECT_EQ(zt::wine::Hex({storedBytes.begin(), storedBytes.end()}),
+            zt::wine::Hex({expectedBytes.begin(), expectedBytes.end()}));
 
   auto show = Start({"/s"});
   // The close events arm 2 s after the main form is made; nothing in the log tells when.
