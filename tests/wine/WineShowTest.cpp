@@ -40,13 +40,13 @@ std::vector<std::uint8_t> Png(QRgb color) {
   return zt::PngBytes(image);
 }
 
-// A red clip of `seconds` in an AVI file of uncompressed frames, which Wine's MCI plays
-// without any codec.
+// A red clip of `seconds` in an AVI file of Microsoft Video 1 frames, which Wine's MCI plays
+// and draws with its own codec (24-bit raw frames it draws garbled).
 std::vector<std::uint8_t> Clip(const zt::TempDir& dir, int seconds) {
   const std::string path = dir.File("clip.avi");
   const zt::ProcessResult made = zt::RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                                  "color=c=red:s=160x120:r=10:d=" + std::to_string(seconds),
-                                                 "-c:v", "rawvideo", "-pix_fmt", "bgr24", path},
+                                                 "-c:v", "msvideo1", path},
                                                 {}, 60);
   EXPECT_EQ(made.exitCode, 0) << made.output;
   return zt::ReadFile(path);
