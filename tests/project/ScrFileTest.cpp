@@ -391,7 +391,9 @@ TEST_F(ScrFileTest, FolderThatCannotBeMadeIsNamedWithTheReason) {
       const std::string named = "Cannot create the temporary folder \"" + c.folder + "\": ";
       EXPECT_EQ(std::string(e.what()).rfind(named, 0), 0u) << e.what();
       EXPECT_GT(std::string(e.what()).size(), named.size() + 1) << e.what();
-      if (c.reason == "it is not a folder") EXPECT_EQ(std::string(e.what()), named + c.reason + ".");
+      if (c.reason == "it is not a folder") {
+        EXPECT_EQ(std::string(e.what()), named + c.reason + ".");
+      }
 #else
       EXPECT_EQ(std::string(e.what()),
                 "Cannot create the temporary folder \"" + c.folder + "\": " + c.reason + ".")
