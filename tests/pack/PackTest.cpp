@@ -136,9 +136,11 @@ TEST(PackContainer, RoundTripThroughTheFile) {
   const std::string upper = "IT'S.JPG";
   EXPECT_EQ(db.Int("select media from media where name = ?", &upper), 3);
 
+#ifndef _WIN32  // no mode bits there: a ".scr" runs by its name
   struct stat st {};
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
+#endif
   // Nothing but the runtime and the result: the temporary file was renamed, not left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);  // + extracted.db
 }
@@ -173,8 +175,7 @@ TEST(PackContainer, FailedPackLeavesTheOldFileAlone) {
   zt::WriteText(dir.File("Show.scr"), "previous");
   pack::Project bad;
   bad.tables["setting"] = {{{"efect", std::string("0;")}}};
-  EXPECT_THROW(pack::WriteScreenSaver(dir.File("zemra"), bad, dir.File("Show.scr")),
-               pack::PackError);
+  EXPECT_THROW(pack::WriteScreenSaver(dir.File("zemra"), bad, dir.File("Show.scr")), pack::PackError);
   EXPECT_THROW(pack::WriteScreenSaver(dir.File("missing"), pack::Project{}, dir.File("Show.scr")),
                pack::PackError);
   EXPECT_THROW(pack::WriteScreenSaver(dir.File("zemra"), pack::Project{}, dir.File("zemra")),
@@ -215,8 +216,10 @@ TEST(PackDatabase, DefaultsAndOverridesReachTheRows) {
   zt::TempDir dir;
   pack::Project p;
   p.project = {{"HasImageMedia", std::int64_t{0}}, {"description", std::monostate{}}};
-  p.tables["setting"] = {{}, {{"mediatype", std::int64_t{2}}, {"title", std::string("'); drop table media; --")}}};
-  p.tables["music"] = {{{"name", std::string("a.mp3")}}, {{"name", std::string("b.mp3")}, {"type", std::int64_t{0}}}};
+  p.tables["setting"] = {
+      {}, {{"mediatype", std::int64_t{2}}, {"title", std::string("'); drop table media; --")}}};
+  p.tables["music"] = {{{"name", std::string("a.mp3")}},
+                       {{"name", std::string("b.mp3")}, {"type", std::int64_t{0}}}};
   p.tables["runtimelib"] = {{{"name", std::string("lib.so")}, {"libs", std::int64_t{4}}}};
   p.tables["backimage"] = {{{"name", std::string("back.jpg")}}};
   p.tables["accfile"] = {{{"name", std::string("notes.txt")}}};

@@ -179,7 +179,11 @@ TEST(PackFolders, RefusesWhatCannotBeShown) {
   zt::WriteText(dir.File("ok/one.bmp"), "1");
 
   pack::FolderOptions o;
+#ifdef _WIN32  // names that differ in case only are one file there
+  for (const char* folder : {"empty", "missing"}) {
+#else
   for (const char* folder : {"empty", "clash", "missing"}) {
+#endif
     o.picturesDir = dir.File(folder);
     EXPECT_THROW(pack::FromFolders(o), pack::PackError) << folder;
   }

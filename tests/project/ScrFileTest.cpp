@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -66,9 +67,11 @@ TEST_F(ScrFileTest, RoundTripGivesEveryBlobAndTheDatabase) {
   EXPECT_EQ(scr.DatabasePath, env.ProjectFolder(project.projectId) + "setting.tmp");
   EXPECT_EQ(zt::ReadFile(scr.DatabasePath), pack::BuildDatabase(project));
 
+#ifndef _WIN32  // Windows folders have no mode bits: the user's profile keeps them private
   struct stat st {};
   ASSERT_EQ(stat(env.ProjectFolder(project.projectId).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
   env.backend.files->LeaveFolder(scr.ProjectFolder(), true);
   EXPECT_FALSE(zt::Exists(env.ProjectFolder(project.projectId)));
 }
@@ -233,7 +236,14 @@ TEST_F(ScrFileTest, SaverReplacedOnDiskStillReadsItsBlobs) {
   other.AddBlob(Bytes(300, 9));
   const std::string program = env.ProgramPath();
   env.Pack(other, "Update.scr");
+#ifdef _WIN32
+  // Windows refuses to replace a file that is open (as the running program's file is): the
+  // update waits. Where it is replaced all the same, the run reads the file it opened.
+  std::error_code refused;
+  std::filesystem::rename(env.ProgramPath(), program, refused);
+#else
   ASSERT_EQ(std::rename(env.ProgramPath().c_str(), program.c_str()), 0);
+#endif
   for (std::size_t i = 0; i < project.blobs.size(); ++i) {
     std::vector<std::uint8_t> stream;
     ASSERT_TRUE(scr.GetBlob(static_cast<int>(i), stream));
@@ -376,9 +386,19 @@ TEST_F(ScrFileTest, FolderThatCannotBeMadeIsNamedWithTheReason) {
     } catch (const ContainerError& e) {
       ADD_FAILURE() << c.what << ": " << e.what();
     } catch (const Exception& e) {
+#ifdef _WIN32
+      // The system's own words for the reason; a file in the folder's place is ours.
+      const std::string named = "Cannot create the temporary folder \"" + c.folder + "\": ";
+      EXPECT_EQ(std::string(e.what()).rfind(named, 0), 0u) << e.what();
+      EXPECT_GT(std::string(e.what()).size(), named.size() + 1) << e.what();
+      if (c.reason == "it is not a folder") {
+        EXPECT_EQ(std::string(e.what()), named + c.reason + ".");
+      }
+#else
       EXPECT_EQ(std::string(e.what()),
                 "Cannot create the temporary folder \"" + c.folder + "\": " + c.reason + ".")
           << c.what;
+#endif
     }
     EXPECT_EQ(scr.ProjectFolder(), "") << c.what;
     std::remove((base + project.projectId).c_str());

@@ -117,8 +117,16 @@ TEST_F(ProjectSettingsTest, LibraryThatCannotBeWrittenIsLoggedAndTheRestFollow) 
   const std::string folder = container.ProjectFolder();
   EXPECT_EQ(zt::ReadText(folder + "first.so"), "lib");
   EXPECT_EQ(zt::ReadText(folder + "last.so"), "lib");
+#ifdef _WIN32  // the reason in the system's own words
+  const std::string named =
+      "runtime library " + tooLong + " not written: Cannot create file \"" + folder + tooLong + "\". ";
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+    return line.rfind(named, 0) == 0 && line.size() > named.size();
+  }));
+#else
   EXPECT_TRUE(Has(log, "runtime library " + tooLong + " not written: Cannot create file \"" + folder +
                            tooLong + "\". File name too long"));
+#endif
 }
 
 // Many rows naming one blob, and one name in several rows: each file is written once (the
@@ -166,7 +174,9 @@ TEST_F(ProjectSettingsTest, LibrariesNeverReplaceTheRuntimesOwnFiles) {
   EXPECT_EQ(zt::ReadFile(container.GetDatabasePath()), pack::BuildDatabase(project));
   EXPECT_FALSE(zt::Exists(folder + "setting.tmp-journal"));
   EXPECT_EQ(zt::ReadText(folder + "zemradsk.bmp"), "desktop");
+#ifndef _WIN32  // there it names the database itself
   EXPECT_FALSE(zt::Exists(folder + "SETTING.TMP"));
+#endif
   for (const char* name : names) {
     EXPECT_TRUE(Has(
         log, std::string("runtime library ") + name + " not written: the runtime's own file has that name"))

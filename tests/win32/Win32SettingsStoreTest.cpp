@@ -60,7 +60,8 @@ TEST_F(Win32SettingsStoreTest, ValuesRoundTripWithTheirRegistryTypes) {
   // a terminating zero, the screen mode as a DWORD.
   const auto [dataType, data] = Raw(L"data");
   EXPECT_EQ(dataType, static_cast<DWORD>(REG_BINARY));
-  EXPECT_EQ(data, std::vector<BYTE>(Sample()["data"].data.begin(), Sample()["data"].data.end()));
+  const std::vector<std::uint8_t> record = Sample()["data"].data;
+  EXPECT_EQ(data, std::vector<BYTE>(record.begin(), record.end()));
   const auto [effectsType, effects] = Raw(L"transition effects");
   EXPECT_EQ(effectsType, static_cast<DWORD>(REG_EXPAND_SZ));
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(effects.data()), effects.size() / 2), L"0;1;160;");
