@@ -34,7 +34,7 @@ TEST(Win32DisplayTest, CaptureReadsTheScreenAndBlacksOutWhatNoMonitorShows) {
   ASSERT_NE(window, nullptr);
   constexpr COLORREF kOrange = RGB(255, 128, 0);
   bool shown = false;
-  for (int i = 0; i < 300 && !shown; ++i) {
+  for (int i = 0; i < 1500 && !shown; ++i) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     HDC dc = GetDC(window);

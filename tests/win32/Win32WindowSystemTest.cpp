@@ -25,9 +25,10 @@ HWND Hwnd(const Window& window) { return reinterpret_cast<HWND>(window.Handle())
 
 class Win32WindowSystemTest : public ::testing::Test {
  protected:
-  // Handles messages until `done` holds or about three seconds have passed.
+  // Handles messages until `done` holds or about fifteen seconds have passed: Wine on a busy
+  // machine may take seconds to show a window.
   bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       windows.ProcessMessages();
       if (done()) return true;
       windows.Sleep(10);
