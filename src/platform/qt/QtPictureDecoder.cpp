@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PictureBytes.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -64,65 +66,6 @@ std::int64_t BudgetBytes(std::int64_t maxPixels) { return maxPixels * kBytesPerP
 constexpr std::uint64_t kEncodedSlack = 1 << 20;
 
 // ---- Reading a source ----
-
-// A source read through one window of its bytes: decoders that ask for a few bytes at a time
-// cost one read of the source per window, and no more than the window is ever held.
-class SourceWindow {
- public:
-  explicit SourceWindow(PictureSource& source) : source_(source), size_(source.Size()) {}
-
-  std::uint64_t Size() const { return size_; }
-  // Makes the bytes from `end` on unreadable.
-  void EndAt(std::uint64_t end) { size_ = std::min(size_, end); }
-
-  // Copies up to `length` bytes at `offset` and returns how many it copied.
-  std::size_t Read(std::uint64_t offset, void* out, std::size_t length) {
-    auto* to = static_cast<std::uint8_t*>(out);
-    std::size_t copied = 0;
-    while (copied < length && offset < size_) {
-      std::size_t n = 0;
-      if (offset >= start_ && offset < start_ + filled_) {
-        n = std::size_t(
-            std::min<std::uint64_t>({length - copied, start_ + filled_ - offset, size_ - offset}));
-        std::memcpy(to + copied, window_.data() + (offset - start_), n);
-      } else if (length - copied >= kWindow) {
-        // Large reads bypass the window.
-        n = source_.Read(offset, to + copied,
-                         std::size_t(std::min<std::uint64_t>(length - copied, size_ - offset)));
-      } else {
-        if (!Fill(offset)) break;
-        continue;
-      }
-      if (n == 0) break;
-      copied += n;
-      offset += n;
-    }
-    return copied;
-  }
-
-  // The byte at `offset`; -1 past the end or where it cannot be read.
-  int At(std::uint64_t offset) {
-    std::uint8_t byte = 0;
-    return Read(offset, &byte, 1) == 1 ? byte : -1;
-  }
-
- private:
-  static constexpr std::size_t kWindow = 64 * 1024;
-
-  bool Fill(std::uint64_t offset) {
-    window_.resize(kWindow);
-    start_ = offset;
-    filled_ =
-        source_.Read(offset, window_.data(), std::size_t(std::min<std::uint64_t>(kWindow, size_ - offset)));
-    return filled_ > 0;
-  }
-
-  PictureSource& source_;
-  std::uint64_t size_;
-  std::vector<std::uint8_t> window_;
-  std::uint64_t start_ = 0;
-  std::size_t filled_ = 0;
-};
 
 // The window as a device for Qt's image readers, which read it in place.
 class SourceDevice : public QIODevice {
@@ -186,46 +129,6 @@ class FileSource : public PictureSource {
 // Some readers turn a cut-off file into a picture with a blank part, Targa files carry no
 // signature, and a GIF's picture is its logical screen, which Qt does not report. These
 // checks read headers (and a GIF's blocks) and refuse such files before any reader sees them.
-
-std::uint32_t Le16(const std::uint8_t* b, std::size_t at) { return b[at] | std::uint32_t(b[at + 1]) << 8; }
-std::uint32_t Le32(const std::uint8_t* b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-std::uint32_t Be16(const std::uint8_t* b, std::size_t at) { return std::uint32_t(b[at]) << 8 | b[at + 1]; }
-std::uint32_t Be32(const std::uint8_t* b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
-
-// The first `N` bytes of the source; zeros where it is shorter.
-template <std::size_t N>
-struct Header {
-  explicit Header(SourceWindow& window) : size(window.Read(0, bytes, N)) {}
-  std::uint8_t bytes[N] = {};
-  std::size_t size;
-};
-
-// An uncompressed bitmap must hold all its rows.
-bool BmpComplete(SourceWindow& window, std::int64_t maxPixels) {
-  const Header<34> h(window);
-  const std::uint8_t* b = h.bytes;
-  if (h.size < 26 || b[0] != 'B' || b[1] != 'M') return false;
-  const std::uint32_t headerSize = Le32(b, 14);
-  std::int64_t width = 0, height = 0;
-  std::uint32_t bits = 0, compression = 0;
-  if (headerSize == 12) {
-    width = Le16(b, 18);
-    height = Le16(b, 20);
-    bits = Le16(b, 24);
-  } else {
-    if (headerSize < 40 || h.size < 34) return false;
-    width = std::int32_t(Le32(b, 18));
-    height = std::int32_t(Le32(b, 22));
-    bits = Le16(b, 28);
-    compression = Le32(b, 30);
-  }
-  if (height < 0) height = -height;
-  if (!PictureSizeAllowed(width, height, maxPixels)) return false;
-  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-  if (!uncompressed) return true;
-  const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
-  return std::uint64_t(Le32(b, 10)) + std::uint64_t(rowBytes * height) <= window.Size();
-}
 
 // The logical screen must be within the budget, and every block up to the end of the first
 // image's data must be there. The picture is that image: the window ends with it, since Qt's
