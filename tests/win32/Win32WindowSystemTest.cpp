@@ -138,7 +138,7 @@ TEST_F(Win32WindowSystemTest, PresentsViewsWithWideAndUpwardRows) {
 
 TEST_F(Win32WindowSystemTest, WithoutASurfaceTheWindowIsBlack) {
   gfx::Bitmap surface(20, 20, kWhite);
-  auto window = ShownWindow(gfx::Rect::FromSize(700, 100, 40, 40), surface);
+  auto window = ShownWindow(gfx::Rect::FromSize(560, 100, 40, 40), surface);
   // Outside the smaller surface, and everywhere once it is taken away.
   EXPECT_EQ(ScreenAt(*window, 30, 30), 0u);
   window->SetSurface(nullptr);
