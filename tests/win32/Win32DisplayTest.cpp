@@ -28,21 +28,24 @@ TEST(Win32DisplayTest, MonitorsLieInTheVirtualScreenWithThePrimaryAtTheOrigin) {
 
 TEST(Win32DisplayTest, CaptureReadsTheScreenAndBlacksOutWhatNoMonitorShows) {
   Win32Display display;
-  // Paint a known colour straight onto a window of the desktop, then read it back.
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(window, nullptr);
+  // A window whose class paints it a known colour, so that every repaint keeps it; then read
+  // it back.
   constexpr COLORREF kOrange = RGB(255, 128, 0);
+  HBRUSH brush = CreateSolidBrush(kOrange);
+  WNDCLASSW orange{};
+  orange.lpfnWndProc = DefWindowProcW;
+  orange.hInstance = GetModuleHandleW(nullptr);
+  orange.hbrBackground = brush;
+  orange.lpszClassName = L"ZemraOrangeTestWindow";
+  RegisterClassW(&orange);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, orange.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
   bool shown = false;
   for (int i = 0; i < 1500 && !shown; ++i) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    HDC dc = GetDC(window);
-    HBRUSH brush = CreateSolidBrush(kOrange);
-    const RECT all{0, 0, 64, 64};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    ReleaseDC(window, dc);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     GdiFlush();
     shown = display.Capture(gfx::Rect{10, 10, 11, 11}).GetPixel(0, 0) == gfx::Pixel{0x00FF8000u};
     if (!shown) ::Sleep(10);
@@ -58,6 +61,8 @@ TEST(Win32DisplayTest, CaptureReadsTheScreenAndBlacksOutWhatNoMonitorShows) {
   EXPECT_EQ(shot.GetPixel(20, 0), 0x00FF8000u);
   EXPECT_EQ(shot.GetPixel(39, 9), 0x00FF8000u);
   DestroyWindow(window);
+  UnregisterClassW(orange.lpszClassName, GetModuleHandleW(nullptr));
+  DeleteObject(brush);
 
   EXPECT_TRUE(display.Capture(gfx::Rect{5, 5, 5, 20}).IsEmpty());
 }

@@ -593,20 +593,10 @@ class QtTimer final : public Timer {
 
 // ---- the system ------------------------------------------------------------------------
 
-struct QtWindowSystem::ThreadCount {
-  std::mutex mutex;
-  std::condition_variable done;
-  int live = 0;
-};
-
-QtWindowSystem::QtWindowSystem()
-    : alive_(std::make_shared<bool>(true)), threads_(std::make_shared<ThreadCount>()) {}
+QtWindowSystem::QtWindowSystem() : alive_(std::make_shared<bool>(true)) {}
 
 QtWindowSystem::~QtWindowSystem() {
-  {
-    std::unique_lock lock(threads_->mutex);
-    threads_->done.wait_for(lock, kThreadGrace, [this] { return threads_->live == 0; });
-  }
+  threads_.WaitAll(kThreadGrace);
   *alive_ = false;
   for (auto& [handle, window] : windows_) window->ForgetSystem();
 }
@@ -718,34 +708,7 @@ std::unique_ptr<Timer> QtWindowSystem::CreateTimer(std::function<void()> onTimer
   return std::make_unique<QtTimer>(std::move(onTimer));
 }
 
-void QtWindowSystem::StartThread(std::function<void()> body) {
-  std::shared_ptr<ThreadCount> count = threads_;
-  auto finished = [count] {
-    std::lock_guard lock(count->mutex);
-    --count->live;
-    count->done.notify_all();
-  };
-  {
-    std::lock_guard lock(count->mutex);
-    ++count->live;
-  }
-  try {
-    std::thread([body = std::move(body), finished] {
-      // Nobody joins this thread; an error leaving it would end the process.
-      try {
-        if (body) body();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "thread ended by an error: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "thread ended by an error\n");
-      }
-      finished();
-    }).detach();
-  } catch (const std::system_error&) {
-    finished();
-    throw;
-  }
-}
+void QtWindowSystem::StartThread(std::function<void()> body) { threads_.Start(std::move(body)); }
 
 void QtWindowSystem::RunOnGuiThread(std::function<void()> task) {
   QCoreApplication* app = QCoreApplication::instance();

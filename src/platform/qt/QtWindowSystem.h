@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/WindowSystem.h"
+#include "platform/WorkerThreads.h"
 
 class QWidget;
 
@@ -58,7 +59,6 @@ class QtWindowSystem : public WindowSystem {
 
  private:
   friend class QtWindow;
-  struct ThreadCount;
 
   QtWindow* Find(WindowHandle handle) const;
   void Forget(WindowHandle handle);
@@ -70,7 +70,7 @@ class QtWindowSystem : public WindowSystem {
   bool quitPending_ = false;
   // Work queued for the GUI thread checks this first: the system may be gone by then.
   std::shared_ptr<bool> alive_;
-  std::shared_ptr<ThreadCount> threads_;
+  WorkerThreads threads_;
 };
 
 }  // namespace platform::qt

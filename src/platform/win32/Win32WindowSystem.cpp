@@ -112,12 +112,6 @@ Win32WindowTimer::~Win32WindowTimer() {
 
 // ---- the system --------------------------------------------------------------------------
 
-struct Win32WindowSystem::ThreadCount {
-  std::mutex mutex;
-  std::condition_variable done;
-  int live = 0;
-};
-
 namespace {
 
 LRESULT CALLBACK HostProcedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
@@ -142,8 +136,7 @@ void DpiAware() {
 
 }  // namespace
 
-Win32WindowSystem::Win32WindowSystem()
-    : host_(std::make_unique<Host>()), threads_(std::make_shared<ThreadCount>()) {
+Win32WindowSystem::Win32WindowSystem() : host_(std::make_unique<Host>()) {
   static const bool ready = [] {
     DpiAware();
     WNDCLASSEXW wc{};
@@ -172,10 +165,7 @@ Win32WindowSystem::~Win32WindowSystem() {
     dropped.swap(tasks_);
   }
   dropped.clear();
-  {
-    std::unique_lock lock(threads_->mutex);
-    threads_->done.wait_for(lock, kThreadGrace, [this] { return threads_->live == 0; });
-  }
+  threads_.WaitAll(kThreadGrace);
   for (auto& [handle, window] : windows_) window->ForgetSystem();
   for (auto& [id, timer] : host_->timers) {
     KillTimer(host_->hwnd, id);
@@ -337,34 +327,7 @@ std::unique_ptr<Timer> Win32WindowSystem::CreateTimer(std::function<void()> onTi
   return timer;
 }
 
-void Win32WindowSystem::StartThread(std::function<void()> body) {
-  std::shared_ptr<ThreadCount> count = threads_;
-  auto finished = [count] {
-    std::lock_guard lock(count->mutex);
-    --count->live;
-    count->done.notify_all();
-  };
-  {
-    std::lock_guard lock(count->mutex);
-    ++count->live;
-  }
-  try {
-    std::thread([body = std::move(body), finished] {
-      // Nobody joins this thread; an error leaving it would end the process.
-      try {
-        if (body) body();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "thread ended by an error: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "thread ended by an error\n");
-      }
-      finished();
-    }).detach();
-  } catch (const std::system_error&) {
-    finished();
-    throw;
-  }
-}
+void Win32WindowSystem::StartThread(std::function<void()> body) { threads_.Start(std::move(body)); }
 
 void Win32WindowSystem::RunOnGuiThread(std::function<void()> task) {
   if (!task) return;

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/WindowSystem.h"
+#include "platform/WorkerThreads.h"
 
 namespace platform::win32 {
 
@@ -57,7 +58,6 @@ class Win32WindowSystem : public WindowSystem {
   friend class Win32Window;
   friend class Win32WindowTimer;
   struct Host;
-  struct ThreadCount;
 
   void Forget(WindowHandle handle);
   void RunTasks();
@@ -73,7 +73,7 @@ class Win32WindowSystem : public WindowSystem {
   std::mutex tasksMutex_;
   std::deque<std::function<void()>> tasks_;
   bool closing_ = false;
-  std::shared_ptr<ThreadCount> threads_;
+  WorkerThreads threads_;
 };
 
 }  // namespace platform::win32
