@@ -164,7 +164,9 @@ TEST_F(WineShowPlays, PictureOnTheBackgroundThenAnyKeyAfterTheArmingDelayEndsIt)
       30s))
       << "no key ended the show";
   ExpectClosedBy(*run, "WM_CHAR_A");
-  const auto created = TickOf("Main form Init Pos");
+  // The arming timer starts as the main form is made, after this line and before the form's
+  // first medium is shown.
+  const auto created = TickOf("notify windows a screensaver is running");
   const auto closed = TickOf("Close Event");
   ASSERT_TRUE(created && closed);
   // A Windows timer and the tick count each step by about 16 ms.
