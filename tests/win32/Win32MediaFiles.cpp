@@ -60,34 +60,34 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-bool WriteAvi(const std::string& path, const AviSpec& spec) {
+bool WriteAvi(const std::string& path, const AviClip& clip) {
   // 32 bits a pixel: Wine's AVI driver hands 24-bit frames to a codec that draws them as 32-bit.
-  const std::uint32_t stride = static_cast<std::uint32_t>(spec.width) * 4;
-  const std::uint32_t frameSize = stride * static_cast<std::uint32_t>(spec.height);
+  const std::uint32_t stride = static_cast<std::uint32_t>(clip.width) * 4;
+  const std::uint32_t frameSize = stride * static_cast<std::uint32_t>(clip.height);
   std::string frame(frameSize, '\0');
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
+  for (int y = 0; y < clip.height; ++y) {
+    for (int x = 0; x < clip.width; ++x) {
       char* pixel = &frame[y * stride + x * 4];
-      pixel[0] = static_cast<char>(spec.blue);
-      pixel[1] = static_cast<char>(spec.green);
-      pixel[2] = static_cast<char>(spec.red);
+      pixel[0] = static_cast<char>(clip.blue);
+      pixel[1] = static_cast<char>(clip.green);
+      pixel[2] = static_cast<char>(clip.red);
     }
   }
-  const auto frames = static_cast<std::uint32_t>(spec.frames);
+  const auto frames = static_cast<std::uint32_t>(clip.frames);
   Riff avi;
   avi.Open("RIFF", "AVI ");
   avi.Open("LIST", "hdrl");
   avi.Open("avih");
-  avi.U32(1000000u / static_cast<std::uint32_t>(spec.framesPerSecond));
-  avi.U32(frameSize * static_cast<std::uint32_t>(spec.framesPerSecond));
+  avi.U32(1000000u / static_cast<std::uint32_t>(clip.framesPerSecond));
+  avi.U32(frameSize * static_cast<std::uint32_t>(clip.framesPerSecond));
   avi.U32(0);
   avi.U32(0x10);  // AVIF_HASINDEX
   avi.U32(frames);
   avi.U32(0);
   avi.U32(1);  // streams
   avi.U32(frameSize);
-  avi.U32(static_cast<std::uint32_t>(spec.width));
-  avi.U32(static_cast<std::uint32_t>(spec.height));
+  avi.U32(static_cast<std::uint32_t>(clip.width));
+  avi.U32(static_cast<std::uint32_t>(clip.height));
   for (int i = 0; i < 4; ++i) avi.U32(0);
   avi.Close();
   avi.Open("LIST", "strl");
@@ -99,7 +99,7 @@ bool WriteAvi(const std::string& path, const AviSpec& spec) {
   avi.U16(0);  // language
   avi.U32(0);  // initial frames
   avi.U32(1);  // scale
-  avi.U32(static_cast<std::uint32_t>(spec.framesPerSecond));
+  avi.U32(static_cast<std::uint32_t>(clip.framesPerSecond));
   avi.U32(0);  // start
   avi.U32(frames);
   avi.U32(frameSize);
@@ -107,13 +107,13 @@ bool WriteAvi(const std::string& path, const AviSpec& spec) {
   avi.U32(0);           // sample size
   avi.U16(0);
   avi.U16(0);
-  avi.U16(static_cast<std::uint16_t>(spec.width));
-  avi.U16(static_cast<std::uint16_t>(spec.height));
+  avi.U16(static_cast<std::uint16_t>(clip.width));
+  avi.U16(static_cast<std::uint16_t>(clip.height));
   avi.Close();
   avi.Open("strf");
   avi.U32(40);
-  avi.U32(static_cast<std::uint32_t>(spec.width));
-  avi.U32(static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height));
+  avi.U32(static_cast<std::uint32_t>(clip.width));
+  avi.U32(static_cast<std::uint32_t>(clip.topDown ? -clip.height : clip.height));
   avi.U16(1);
   avi.U16(32);
   avi.U32(0);  // BI_RGB

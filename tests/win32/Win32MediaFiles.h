@@ -6,7 +6,7 @@
 
 namespace win32test {
 
-struct AviSpec {
+struct AviClip {
   int width = 64;
   int height = 48;
   int frames = 10;
@@ -18,7 +18,7 @@ struct AviSpec {
 };
 
 // Writes the file; false when it cannot be written.
-bool WriteAvi(const std::string& path, const AviSpec& spec);
+bool WriteAvi(const std::string& path, const AviClip& clip);
 bool WriteWav(const std::string& path, int milliseconds, int samplesPerSecond = 22050);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 

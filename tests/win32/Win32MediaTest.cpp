@@ -102,9 +102,9 @@ class Win32MediaTest : public ::testing::Test {
   }
   void TearDown() override { win32test::RemoveFolder(folder_); }
 
-  std::string Avi(const std::string& name, const win32test::AviSpec& spec = {}) {
+  std::string Avi(const std::string& name, const win32test::AviClip& clip = {}) {
     const std::string path = folder_ + name;
-    EXPECT_TRUE(win32test::WriteAvi(path, spec));
+    EXPECT_TRUE(win32test::WriteAvi(path, clip));
     return path;
   }
   std::string Wav(const std::string& name, int milliseconds) {
@@ -139,13 +139,13 @@ TEST_F(Win32MediaTest, VideoOpensWithItsCapabilitiesSizeAndLength) {
   };
   for (const Case& c : {Case{false, 64, 48, 10, 10, 1000}, Case{true, 80, 30, 12, 8, 1500}}) {
     SCOPED_TRACE(c.topDown ? "top-down" : "bottom-up");
-    win32test::AviSpec spec;
-    spec.topDown = c.topDown;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.frames = c.frames;
-    spec.framesPerSecond = c.framesPerSecond;
-    std::unique_ptr<MediaDevice> device = media_.Open(Avi("clip.avi", spec), false);
+    win32test::AviClip clip;
+    clip.topDown = c.topDown;
+    clip.width = c.width;
+    clip.height = c.height;
+    clip.frames = c.frames;
+    clip.framesPerSecond = c.framesPerSecond;
+    std::unique_ptr<MediaDevice> device = media_.Open(Avi("clip.avi", clip), false);
     ASSERT_NE(device, nullptr);
     EXPECT_NE(device->Id(), 0u);
     const platform::MediaCapabilities caps = device->Capabilities();
@@ -226,9 +226,9 @@ TEST_F(Win32MediaTest, PlaysAgainFromTheStartAfterTheEnd) {
 
 TEST_F(Win32MediaTest, PauseHoldsThePositionAndResumeGoesOnToTheEnd) {
   TestWindow window(100, 100);
-  win32test::AviSpec spec;
-  spec.frames = 20;  // two seconds
-  std::unique_ptr<MediaDevice> device = media_.Open(Avi("pause.avi", spec), false);
+  win32test::AviClip clip;
+  clip.frames = 20;  // two seconds
+  std::unique_ptr<MediaDevice> device = media_.Open(Avi("pause.avi", clip), false);
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetWindow(window.handle()));
   ASSERT_TRUE(device->Play(window.handle()));
@@ -250,9 +250,9 @@ TEST_F(Win32MediaTest, PauseHoldsThePositionAndResumeGoesOnToTheEnd) {
 
 TEST_F(Win32MediaTest, StopKeepsThePositionAndIsNoEnd) {
   TestWindow window(100, 100);
-  win32test::AviSpec spec;
-  spec.frames = 20;
-  std::unique_ptr<MediaDevice> device = media_.Open(Avi("stop.avi", spec), false);
+  win32test::AviClip clip;
+  clip.frames = 20;
+  std::unique_ptr<MediaDevice> device = media_.Open(Avi("stop.avi", clip), false);
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetWindow(window.handle()));
   ASSERT_TRUE(device->Play(window.handle()));
