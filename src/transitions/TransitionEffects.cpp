@@ -93,6 +93,8 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
   stopped_ = false;
   changedRects_.clear();
   changedRegion_ = {};
+  counted_ = 0;
+  presented_ = false;
   StartStep();
 }
 
@@ -259,7 +261,7 @@ void CTransitionEffects::Pause(std::uint32_t delay) {
 }
 
 bool CTransitionEffects::EndStep(std::uint32_t delay) {
-  Flush();
+  if (PresentDue(delay)) Flush();
   if (IsTerminated()) {
     stopped_ = true;
     return false;
@@ -272,6 +274,7 @@ void CTransitionEffects::Wait(std::uint32_t delay) {
   platform::WindowSystem* windows = platform::Current().windows;
   if (StepPause) {
     StepPause(delay);
+    counted_ += std::uint64_t{delay} * 1000;
   } else if (windows != nullptr) {
     const std::uint64_t deadline = stepStart_ + std::uint64_t{delay} * 1000;
     if (windows->SteadyMicros() < deadline) windows->SleepUntil(deadline);
@@ -279,9 +282,18 @@ void CTransitionEffects::Wait(std::uint32_t delay) {
   StartStep();
 }
 
-void CTransitionEffects::StartStep() {
+void CTransitionEffects::StartStep() { stepStart_ = Now(); }
+
+std::uint64_t CTransitionEffects::Now() const {
+  if (StepPause) return counted_;
   platform::WindowSystem* windows = platform::Current().windows;
-  stepStart_ = windows != nullptr ? windows->SteadyMicros() : 0;
+  return windows != nullptr ? windows->SteadyMicros() : 0;
+}
+
+bool CTransitionEffects::PresentDue(std::uint32_t delay) const {
+  if (!presented_) return true;
+  const std::uint64_t nextChance = std::max(Now(), stepStart_ + std::uint64_t{delay} * 1000);
+  return nextChance >= lastPresent_ + PresentInterval;
 }
 
 void CTransitionEffects::Touched(const gfx::Rect& rect) {
@@ -317,4 +329,6 @@ void CTransitionEffects::Flush() {
   }
   changedRects_.clear();
   changedRegion_ = {};
+  presented_ = true;
+  lastPresent_ = Now();
 }

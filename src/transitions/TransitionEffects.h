@@ -122,6 +122,11 @@ class CTransitionEffects {
   // Given, it gets the step's whole delay and nothing is slept: a benchmark measures the
   // drawing alone by counting the delays here.
   std::function<void(std::uint32_t delay)> StepPause;
+  // How far apart in time the steps present what they changed, in microseconds: a screen
+  // shows a new picture about sixty times a second, and steps of a millisecond or two that
+  // each presented would pay the window system a frame's copy for pictures never seen. Every
+  // step is still drawn; 0 presents at every step.
+  std::uint64_t PresentInterval = 1'000'000 / 60;
 
  private:
   // Copies `source`, placed at the frame's place, wherever `region` (frame coordinates)
@@ -140,11 +145,19 @@ class CTransitionEffects {
   void Touched(const gfx::Region& region);
   // Presents what changed since the last call.
   void Flush();
+  // Whether the step ending now presents: when the next chance to present, the end of its
+  // `delay`, would come after the frame that is due.
+  bool PresentDue(std::uint32_t delay) const;
+  // Microseconds on the clock the steps keep: the window system's, or the counted delays.
+  std::uint64_t Now() const;
 
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
-  std::uint64_t stepStart_ = 0;  // microseconds of the window system's steady clock
+  std::uint64_t stepStart_ = 0;     // microseconds of Now()
+  std::uint64_t counted_ = 0;       // the delays given to StepPause so far, in microseconds
+  std::uint64_t lastPresent_ = 0;   // microseconds of Now()
+  bool presented_ = false;          // whether this run has presented yet
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on

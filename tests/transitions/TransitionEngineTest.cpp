@@ -238,6 +238,55 @@ TEST_F(TransitionEngineTest, AStepWaitsOnlyWhatItsDrawingLeftOfItsDelay) {
   }
 }
 
+// Steps faster than a screen frame present together once a frame is due; a step whose pause
+// reaches past the due frame presents before it waits, so nothing drawn waits longer than a
+// frame, and the end of the run presents the rest. Every step still draws.
+TEST_F(TransitionEngineTest, FastStepsPresentOncePerFrame) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> delays;
+    std::vector<int> presentedAfter;  // the steps whose end presented, counting from 1
+    bool pendingAtEnd;
+  } cases[] = {
+      // The 9th step's deadline, 18 ms, is the first past the frame due at 16.7 ms.
+      {"steps of 2 ms present every 8th", std::vector<std::uint32_t>(20, 2), {1, 9, 17}, true},
+      {"a long pause presents before it, and the step after it", {2, 2, 40, 2, 2}, {1, 3, 4}, true},
+      {"steps of a frame or more present each", {17, 20, 30}, {1, 2, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransitionStage st(40, 2, 40, 2);
+    std::uint32_t& clock = st.env.backend.system.tick;
+    auto fx = st.Engine();
+    fx->PresentInterval = 1'000'000 / 60;
+    fx->StepPause = nullptr;
+    std::vector<int> presented;
+    std::size_t seen = 0;
+    for (std::size_t k = 0; k < c.delays.size(); ++k) {
+      fx->RevealRect(int(k), 0, 1, 2);
+      const std::uint32_t before = clock;
+      ASSERT_TRUE(fx->EndStep(c.delays[k]));
+      EXPECT_EQ(clock - before, c.delays[k]);
+      if (st.Fake().Presents().size() > seen) {
+        presented.push_back(int(k) + 1);
+        seen = st.Fake().Presents().size();
+        EXPECT_TRUE(st.WindowShowsCopy()) << k;
+      }
+    }
+    EXPECT_EQ(presented, c.presentedAfter);
+    EXPECT_EQ(st.WindowShowsCopy(), !c.pendingAtEnd);
+  }
+  // A whole run ends presented, whatever its steps skipped.
+  TransitionStage st(zt::Size{40, 30}, TransitionStage::Start::Pattern);
+  st.request.EffectIndex = 76;
+  auto fx = st.Engine();
+  fx->PresentInterval = 1'000'000 / 60;
+  fx->Play();
+  EXPECT_TRUE(st.WindowShowsCopy());
+  EXPECT_TRUE(All(st.Revealed(), true));
+  EXPECT_LT(st.Fake().Presents().size(), st.delays.size());
+}
+
 // A whole run on a clock that drawing does not move lasts exactly the sum of its steps'
 // delays, pauses included, and shows what the counted run shows.
 TEST_F(TransitionEngineTest, APacedRunLastsTheSumOfItsDelays) {

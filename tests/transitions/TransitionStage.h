@@ -199,12 +199,13 @@ struct TransitionStage {
     return true;
   }
 
-  // An engine prepared from the request, seeded with `seed`, with a pause that only records.
-  // With stopAfter = k the run is stopped during the k-th pause: the step after it is still
-  // drawn, and its EndStep ends the run.
+  // An engine prepared from the request, seeded with `seed`, with a pause that only records
+  // and every step presenting its own change. With stopAfter = k the run is stopped during the
+  // k-th pause: the step after it is still drawn, and its EndStep ends the run.
   std::unique_ptr<CTransitionEffects> Engine() {
     auto fx = std::make_unique<CTransitionEffects>();
     fx->Prepare(request);
+    fx->PresentInterval = 0;
     fx->Thread = &stopper;
     RunSeed() = seed;
     fx->Seed = [] { return RunSeed(); };

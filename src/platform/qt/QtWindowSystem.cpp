@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/OpaqueCopy.h"
 #include "platform/qt/QtGeometry.h"
 #include "platform/qt/QtWindowInput.h"
 
@@ -228,7 +229,7 @@ bool QtWindowWidget::CopyIntoBackingStore(const QRegion& area, const gfx::Bitmap
       if (opaqueStore) {
         std::memcpy(out, in, std::size_t(part.width()) * sizeof(std::uint32_t));
       } else {
-        for (int x = 0; x < part.width(); ++x) out[x] = in[x] | 0xFF000000u;
+        gfx::CopyOpaque(out, in, std::size_t(part.width()));
       }
     }
   }

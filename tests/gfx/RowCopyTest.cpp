@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gfx/Interleave.h"
+#include "gfx/OpaqueCopy.h"
 
 namespace {
 
@@ -26,6 +27,23 @@ TEST(GfxInterleave, EachColumnTakesTheRowOfItsParity) {
         ASSERT_EQ(to[i], expected) << column << " " << count << " " << i;
         const gfx::Pixel kept = inside && evenColumn ? even[i] : 0x00030000u + std::uint32_t(i);
         ASSERT_EQ(keep[i], kept) << "in place: " << column << " " << count << " " << i;
+      }
+    }
+  }
+}
+
+// Lengths around the vector blocks and unaligned starts: every pixel gets alpha 255, its colour
+// kept, and nothing beyond the count is written.
+TEST(GfxOpaqueCopy, SetsAlphaAndKeepsColour) {
+  std::vector<gfx::Pixel> from(40);
+  for (std::size_t i = 0; i < 40; ++i) from[i] = std::uint32_t(i * 0x01030507u);
+  for (std::size_t offset : {0u, 1u, 3u}) {
+    for (std::size_t count = 0; count <= 19; ++count) {
+      std::vector<std::uint32_t> to(40, 0x12345678u);
+      gfx::CopyOpaque(to.data() + offset, from.data() + offset, count);
+      for (std::size_t i = 0; i < 40; ++i) {
+        const bool inside = i >= offset && i < offset + count;
+        ASSERT_EQ(to[i], inside ? from[i] | 0xFF000000u : 0x12345678u) << offset << " " << count << " " << i;
       }
     }
   }
