@@ -223,8 +223,44 @@ Region Region::Combine(const Region& a, const Region& b, RegionOp op)
     return Walk(a, b, TruthTable(op));
 }
 
+namespace {
+
+// Rectangles that already come band by band, as effects that walk a grid produce them: sorted
+// by top, those of one top sharing one bottom, sorted by left and not overlapping, and every
+// band at or below the one before. Those take one pass, spans that touch joined; any other
+// list gives false and is left to the general union.
+bool AddBanded(std::span<const Rect> rects, RegionBuilder& builder)
+{
+    std::vector<std::int32_t> spans;
+    std::int32_t lastBottom = INT32_MIN;
+    for (std::size_t i = 0; i < rects.size();) {
+        const Rect& first = rects[i];
+        if (first.top < lastBottom) return false;
+        spans.clear();
+        for (; i < rects.size() && rects[i].top == first.top; ++i) {
+            const Rect& r = rects[i];
+            if (r.bottom != first.bottom || r.left >= r.right || r.top >= r.bottom) return false;
+            if (!spans.empty() && r.left < spans.back()) return false;
+            if (!spans.empty() && r.left == spans.back()) {
+                spans.back() = r.right;
+            } else {
+                spans.push_back(r.left);
+                spans.push_back(r.right);
+            }
+        }
+        builder.AddBand(first.top, first.bottom, spans);
+        lastBottom = first.bottom;
+    }
+    return true;
+}
+
+} // namespace
+
 Region Region::FromRects(std::span<const Rect> rects)
 {
+    RegionBuilder banded;
+    banded.Reserve(rects.size());
+    if (AddBanded(rects, banded)) return banded.Finish();
     // Pairwise unions, level by level, keep the work near n log n for many small pieces.
     std::vector<Region> level;
     level.reserve(rects.size());

@@ -4,7 +4,7 @@
 // corners would leave a line of the new frame showing along the diagonal in their first step.
 //
 // Every step builds its region and RegionSteps (ShapeEffects.h) copies only what it adds;
-// Multi-Wipe builds the region of one grid cell and copies what it adds in every cell
+// Multi-Wipe builds the triangle of one grid cell and copies what it adds in every cell
 // (GridSliver).
 
 #include "transitions/RegionWipes.h"
@@ -20,6 +20,7 @@
 #include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
 #include "transitions/ShapeEffects.h"
+#include "transitions/SurfaceSpans.h"
 #include "transitions/TransitionEffects.h"
 
 using effects::Minus;
@@ -143,74 +144,104 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 // a/t + b/v <= 1 - cw/t from the next one, strictly inside. Cell edges lie between pixel
 // centres, so the pixels agree too: the union of the hundred triangles is the one triangle
 // cut to its cell, repeated over the grid. A step therefore adds the same sliver to every
-// cell: a thin diagonal, a span or two on each of its rows. The spans are copied straight into
-// the window's surface, and the step presents, per cell, the sliver's extent over groups of
-// rows: a few hundred rectangles where the exact shape would be ten thousand.
+// cell: a thin diagonal, a span or two on each of its rows. Per cell row, GridSliver keeps
+// the span the cell shows; a step's new spans are copied straight into the window's surface,
+// down the frame row by row, and the step presents, per cell, the sliver's extent over groups
+// of rows: a few hundred rectangles where the exact shape would be ten thousand.
 class GridSliver {
  public:
-  GridSliver(CTransitionEffects& fx, gfx::Point first, std::int32_t cw, std::int32_t ch)
-      : fx_(fx), first_(first), cw_(cw), ch_(ch) {
-    surface_ = fx.Surface();
-    if (surface_ != nullptr && fx.NewPicture != nullptr && fx.NewPicture->Bitmap)
-      visible_ = gfx::Rect{0, 0, fx.Width, fx.Height}
-                     .Intersected(surface_->Bounds().Translated(-fx.Left, -fx.Top))
-                     .Intersected(fx.NewPicture->Bitmap->Pixels.Bounds());
-  }
+  // `cell` is a cell in its own coordinates; `first` is where the grid's first cell puts them.
+  GridSliver(CTransitionEffects& fx, const gfx::Rect& cell, gfx::Point first, std::int32_t cw,
+             std::int32_t ch)
+      : fx_(fx),
+        spans_(fx),
+        cell_(cell),
+        first_(first),
+        cw_(cw),
+        ch_(ch),
+        shown_(std::size_t(std::max(0, cell.Height()))),
+        now_(shown_.size()) {}
 
-  // Reveals `sliver` (a cell's own coordinates) in every cell of the grid.
-  void Reveal(const gfx::Region& sliver) {
-    if (visible_.IsEmpty() || sliver.IsEmpty()) return;
-    const gfx::Bitmap& frame = fx_.NewPicture->Bitmap->Pixels;
-    for (const gfx::Rect& r : sliver) {
-      for (std::int32_t k = 0; k < kCells; ++k) {
-        const std::int32_t top = std::max(visible_.top, r.top + first_.y + ch_ * k);
-        const std::int32_t bottom = std::min(visible_.bottom, r.bottom + first_.y + ch_ * k);
-        for (std::int32_t y = top; y < bottom; ++y) {
-          gfx::Pixel* to = surface_->Row(fx_.Top + y) + fx_.Left;
-          const gfx::Pixel* from = frame.Row(y);
-          for (std::int32_t i = 0; i < kCells; ++i) {
-            const std::int32_t left = std::max(visible_.left, r.left + first_.x + cw_ * i);
-            const std::int32_t right = std::min(visible_.right, r.right + first_.x + cw_ * i);
-            for (std::int32_t x = left; x < right; ++x) to[x] = from[x];
-          }
-        }
-      }
+  // Shows, in every cell, what `shape` (a convex shape in cell coordinates: a span per row)
+  // covers of the cell that the cell does not show yet.
+  void Grow(const gfx::Region& shape) {
+    std::fill(now_.begin(), now_.end(), Span{});
+    for (const gfx::Rect& r : shape) {
+      const gfx::Rect part = r.Intersected(cell_);
+      for (std::int32_t y = part.top; y < part.bottom; ++y) now_[Row(y)] = {part.left, part.right};
     }
-    Present(sliver);
+    added_.clear();
+    for (std::size_t row = 0; row < now_.size(); ++row) {
+      AddOutside(row, now_[row], shown_[row]);
+      shown_[row] = now_[row];
+    }
+    if (added_.empty() || spans_.Visible().IsEmpty()) return;
+    Copy();
+    Present();
   }
 
  private:
   static constexpr std::int32_t kCells = 10;
   static constexpr std::int32_t kRowGroup = 16;
 
-  // The sliver's extent over each group of kRowGroup rows, repeated in every cell.
-  void Present(const gfx::Region& sliver) {
-    const gfx::Rect box = sliver.BoundingBox();
-    std::vector<gfx::Rect> groups(std::size_t((box.Height() + kRowGroup - 1) / kRowGroup));
-    for (const gfx::Rect& r : sliver) {
-      for (std::int32_t g = (r.top - box.top) / kRowGroup; g <= (r.bottom - 1 - box.top) / kRowGroup; ++g) {
-        const std::int32_t top = std::max(r.top, box.top + g * kRowGroup);
-        const std::int32_t bottom = std::min(r.bottom, box.top + (g + 1) * kRowGroup);
-        groups[std::size_t(g)] = groups[std::size_t(g)].United({r.left, top, r.right, bottom});
+  struct Span {
+    std::int32_t from = 0, to = 0;
+  };
+  // A span of a cell row (cell coordinates) that the step adds.
+  struct Piece {
+    std::int32_t y, from, to;
+  };
+
+  std::size_t Row(std::int32_t y) const { return std::size_t(y - cell_.top); }
+
+  // The part of `now` outside `before`: up to two pieces, left first.
+  void AddOutside(std::size_t row, Span now, Span before) {
+    const std::int32_t y = cell_.top + std::int32_t(row);
+    if (now.from >= now.to) return;
+    if (before.from >= before.to || before.to <= now.from || before.from >= now.to) {
+      added_.push_back({y, now.from, now.to});
+      return;
+    }
+    if (now.from < before.from) added_.push_back({y, now.from, before.from});
+    if (before.to < now.to) added_.push_back({y, before.to, now.to});
+  }
+
+  void Copy() {
+    for (std::int32_t k = 0; k < kCells; ++k) {
+      for (const Piece& p : added_) {
+        const std::int32_t y = p.y + first_.y + ch_ * k;
+        spans_.CopyRepeated(y, p.from + first_.x, p.to + first_.x, cw_, kCells);
       }
     }
-    std::erase_if(groups, [](const gfx::Rect& g) { return g.IsEmpty(); });
-    std::vector<gfx::Rect> pieces;
-    pieces.reserve(groups.size() * kCells * kCells);
+  }
+
+  // The added pieces' extent over each group of kRowGroup rows, repeated in every cell.
+  void Present() {
+    const std::int32_t firstRow = added_.front().y;
+    groups_.assign(std::size_t((added_.back().y - firstRow) / kRowGroup + 1), gfx::Rect{});
+    for (const Piece& p : added_) {
+      gfx::Rect& group = groups_[std::size_t((p.y - firstRow) / kRowGroup)];
+      group = group.United({p.from, p.y, p.to, p.y + 1});
+    }
+    pieces_.clear();
     for (std::int32_t k = 0; k < kCells; ++k)
-      for (const gfx::Rect& g : groups)
+      for (const gfx::Rect& g : groups_)
         for (std::int32_t i = 0; i < kCells; ++i) {
-          const gfx::Rect piece = g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(visible_);
-          if (!piece.IsEmpty()) pieces.push_back(piece);
+          const gfx::Rect piece =
+              g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(spans_.Visible());
+          if (!piece.IsEmpty()) pieces_.push_back(piece);
         }
-    fx_.Drawn(gfx::Region::FromRects(pieces));
+    fx_.Drawn(gfx::Region::FromRects(pieces_));
   }
 
   CTransitionEffects& fx_;
+  SurfaceSpans spans_;
+  gfx::Rect cell_;
   gfx::Point first_;
   std::int32_t cw_, ch_;
-  gfx::Bitmap* surface_ = nullptr;
-  gfx::Rect visible_;
+  std::vector<Span> shown_, now_;  // per cell row
+  std::vector<Piece> added_;
+  std::vector<gfx::Rect> groups_, pieces_;
 };
 
 void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
@@ -221,14 +252,10 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const bool bottom = (args.a & (Corner::kLeftBottom | Corner::kRightBottom)) != 0;
   // The cell of a triangle whose corner is at the origin, and the first grid point: x = cw i
   // for i = 0..9 from the left corners, 1..10 from the right ones; y likewise.
-  const gfx::Region cell(gfx::Rect{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch});
-  GridSliver grid(fx, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
-  gfx::Region shown;
+  const gfx::Rect cell{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch};
+  GridSliver grid(fx, cell, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
-    gfx::Region inCell = gfx::Region::Combine(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0), cell,
-                                              gfx::RegionOp::And);
-    grid.Reveal(Minus(inCell, shown));
-    shown = std::move(inCell);
+    grid.Grow(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0));
     if (!fx.EndStep(1)) return;
   }
 }

@@ -248,6 +248,50 @@ TEST(GfxRegion, TiledRectanglesMergeIntoOneRectangle)
     EXPECT_EQ(all, Region(Rect{0, 0, 60, 40}));
 }
 
+// Lists that come band by band take a one-pass path; it must give the canonical union just as
+// the general one does, and lists that only nearly come in bands must still be unions.
+TEST(GfxRegion, BandedRectangleListsGiveTheCanonicalUnion)
+{
+    std::mt19937 rng(11);
+    auto unionOf = [](const std::vector<Rect>& rects) {
+        Region all;
+        for (const Rect& r : rects) all = Region::Combine(all, Region(r), RegionOp::Or);
+        return all;
+    };
+    auto byBand = [](const Rect& a, const Rect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    };
+    for (int round = 0; round < 20; ++round) {
+        for (const Region& region : Operands(rng)) {
+            const std::vector<Rect> canonical(region.begin(), region.end());
+            // Every rectangle cut in two halves that touch, and every row of it on its own.
+            std::vector<Rect> halves, rows;
+            for (const Rect& r : canonical) {
+                const std::int32_t middle = r.left + r.Width() / 2;
+                if (middle > r.left) halves.push_back({r.left, r.top, middle, r.bottom});
+                halves.push_back({middle, r.top, r.right, r.bottom});
+                for (std::int32_t y = r.top; y < r.bottom; ++y) rows.push_back({r.left, y, r.right, y + 1});
+            }
+            std::sort(rows.begin(), rows.end(), byBand);
+            // Out of band order: the last band first, a rectangle overlapping its neighbour, an
+            // empty one.
+            std::vector<Rect> disordered(canonical.rbegin(), canonical.rend());
+            std::vector<Rect> overlapping = canonical;
+            if (!overlapping.empty()) overlapping.push_back(overlapping.back().Translated(-1, 0));
+            std::vector<Rect> withEmpty = canonical;
+            withEmpty.insert(withEmpty.begin(), Rect{5, 5, 5, 9});
+            using Lists = std::initializer_list<const std::vector<Rect>*>;
+            for (const std::vector<Rect>* list :
+                 Lists{&canonical, &halves, &rows, &disordered, &overlapping, &withEmpty}) {
+                const Region built = Region::FromRects(*list);
+                EXPECT_EQ(CheckCanonical(built), "");
+                EXPECT_EQ(built, unionOf(*list));
+            }
+            EXPECT_EQ(Region::FromRects(canonical), region);
+        }
+    }
+}
+
 TEST(GfxRegion, OffsetMovesEveryPixel)
 {
     std::mt19937 rng(5);
