@@ -5,10 +5,9 @@
 // with parts of the start picture copied in) and copy that picture whole. Step by step,
 // such a picture differs from what the window already shows only where the old content gives
 // way to the new frame: the boxes and the rectangle only ever grow or shrink, and a dot only
-// ever puts new pixels on the picture. So these routines draw just that part, and the window
-// ends every step with exactly the pixels of the full compose and copy. The boxes and the
-// rectangle are revealed straight from the new frame; Increase show keeps its picture, so
-// that it may show more than the dots themselves (see there).
+// ever puts new pixels on the picture. So these routines draw just that part, straight from
+// the new frame, and the window ends every step with exactly the pixels of the full compose
+// and copy.
 
 #include "transitions/TileEffects.h"
 
@@ -27,6 +26,7 @@
 #include "gfx/Region.h"
 #include "picture/ComPicture.h"
 #include "transitions/EffectGeometry.h"
+#include "transitions/SurfaceSpans.h"
 #include "transitions/TransitionEffects.h"
 
 using effects::CentredRect;
@@ -72,20 +72,28 @@ std::array<gfx::Point, kBlockGrid * kBlockGrid> SpiralFromCentre() {
   return order;
 }
 
-// The 10 x 10 boxes of Multi-Box with half-width i: centres (c (2j + 1), ch (2i + 1)).
-gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i) {
+// The 10 x 10 boxes of Multi-Box with half-width i: centres (c (2j + 1), ch (2k + 1)). A row
+// of boxes shares its top and bottom, so the boxes come band by band, left to right, and the
+// region is built in one pass (unless tall boxes of a narrow frame overlap the next row).
+gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i, std::vector<gfx::Rect>& boxes) {
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t c = w / kGrid + 1, ch = h / kGrid + 1;
   const std::int32_t v = effects::Scaled(i, h, w);
-  std::vector<gfx::Rect> boxes;
-  boxes.reserve(kBoxes * kBoxes);
-  for (std::int32_t j = 0; j < kBoxes; ++j) {
-    for (std::int32_t k = 0; k < kBoxes; ++k) {
-      const gfx::Rect box = gfx::Rect::FromSize(c * (2 * j + 1) - i, ch * (2 * k + 1) - v, 2 * i, 2 * v);
+  boxes.clear();
+  for (std::int32_t k = 0; k < kBoxes; ++k) {
+    for (std::int32_t j = 0; j < kBoxes; ++j) {
+      const gfx::Rect box =
+          gfx::Rect::FromSize(c * (2 * j + 1) - i, ch * (2 * k + 1) - v, 2 * i, 2 * v).Intersected(FrameRect(fx));
       if (!box.IsEmpty()) boxes.push_back(box);
     }
   }
-  return gfx::Region::Combine(gfx::Region::FromRects(boxes), gfx::Region(FrameRect(fx)), gfx::RegionOp::And);
+  return gfx::Region::FromRects(boxes);
+}
+
+// Shows `area` of the new frame: what a step of Multi-Box adds, some hundred thin strips.
+void RevealStrips(CTransitionEffects& fx, SurfaceSpans& surface, const gfx::Region& area) {
+  surface.Copy(area);
+  fx.Drawn(area);
 }
 
 // One bit per frame pixel: has the new frame reached it? Small enough to stay in the cache
@@ -180,22 +188,21 @@ void Checkerboard(CTransitionEffects& fx, const EffectArgs& args) {
 
 // Every pass puts one 3 x 3 dot of the new frame at a random place in every 10 x 10 cell of
 // the composed picture, then shows the picture. The offsets are drawn cell by cell, column
-// by column; the dots are then placed row by row, which walks the
-// frame in memory order: a dot only ever puts new pixels on the picture, so the order of the
-// dots in a pass does not matter.
+// by column; the dots are then placed row by row, which walks the frame in memory order: a
+// dot only ever puts new pixels on the picture, so the order of the dots in a pass does not
+// matter.
 //
-// A pass changes the picture only under its fresh dots, those with a pixel that the new frame
-// has not yet reached, and only that needs showing. A pass has a dot in every cell, so the
-// fresh dots of a row of cells that lie close together are shown as one rectangle, which
-// costs less than a copy per dot; the picture shows its own pixels there, so the rectangle
-// may take in the pixels between the dots.
+// The window shows the composed picture at the end of every pass, and a pass changes it only
+// under its fresh dots, those with a pixel that the new frame has not yet reached. So the
+// fresh dots are copied from the new frame straight into the window's surface, and nothing
+// else is drawn. A pass has a dot in every cell, so the fresh dots of a row of cells that lie
+// close together are presented as one rectangle, which costs the window system less than a
+// rectangle per dot; the rectangle's other pixels show what they showed before.
 void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
-  const std::unique_ptr<CComPicture> composed = fx.FramePicture();
-  gfx::Bitmap& picture = composed->Bitmap->Pixels;
-  const gfx::Bitmap& next = fx.NewPicture->Bitmap->Pixels;
+  SurfaceSpans surface(fx);
   ReachedPixels reached(w, h);
   std::vector<gfx::Point> offsets(std::size_t(columns) * std::size_t(rows));
   for (int pass = 0; pass < kDotPasses; ++pass) {
@@ -214,15 +221,14 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
             gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize, kDotSize)
                 .Intersected(FrameRect(fx));
         if (!reached.Mark(dot)) continue;
-        for (std::int32_t y = dot.top; y < dot.bottom; ++y)
-          std::copy(next.Row(y) + dot.left, next.Row(y) + dot.right, picture.Row(y) + dot.left);
+        surface.Copy(dot);
         if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
-          fx.ShowFramePicture(*composed, group);
+          fx.Drawn(group);
           group = {};
         }
         group = group.United(dot);
       }
-      fx.ShowFramePicture(*composed, group);
+      if (!group.IsEmpty()) fx.Drawn(group);
     }
     if (!fx.EndStep(10)) return;
   }
@@ -245,10 +251,12 @@ void MultiBoxFromCenter(CTransitionEffects& fx, const EffectArgs&) {
   ScopedSpeed speed(fx, 2);
   if (EmptyFrame(fx)) return;
   const std::int32_t c = fx.Width / kGrid + 1;
+  SurfaceSpans surface(fx);
+  std::vector<gfx::Rect> scratch;
   gfx::Region shown;
   for (std::int32_t i = 0; i < c; ++i) {
-    gfx::Region boxes = Boxes(fx, i);
-    fx.RevealRegion(gfx::Region::Combine(boxes, shown, gfx::RegionOp::Diff));
+    gfx::Region boxes = Boxes(fx, i, scratch);
+    RevealStrips(fx, surface, gfx::Region::Combine(boxes, shown, gfx::RegionOp::Diff));
     shown = std::move(boxes);
     if (!fx.EndStep(2)) return;
   }
@@ -257,11 +265,13 @@ void MultiBoxFromCenter(CTransitionEffects& fx, const EffectArgs&) {
 void MultiBoxToCenter(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t c = fx.Width / kGrid + 1;
+  SurfaceSpans surface(fx);
+  std::vector<gfx::Rect> scratch;
   // Where the start picture still shows.
   gfx::Region old(FrameRect(fx));
   for (std::int32_t i = c; i >= 1; --i) {
-    gfx::Region boxes = Boxes(fx, i);
-    fx.RevealRegion(gfx::Region::Combine(old, boxes, gfx::RegionOp::Diff));
+    gfx::Region boxes = Boxes(fx, i, scratch);
+    RevealStrips(fx, surface, gfx::Region::Combine(old, boxes, gfx::RegionOp::Diff));
     old = std::move(boxes);
     if (!fx.EndStep(2)) return;
   }
