@@ -144,15 +144,17 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 // a/t + b/v <= 1 - cw/t from the next one, strictly inside. Cell edges lie between pixel
 // centres, so the pixels agree too: the union of the hundred triangles is the one triangle
 // cut to its cell, repeated over the grid. A step therefore adds the same sliver to every
-// cell: a thin diagonal, a span or two on each of its rows. Per cell row, GridSliver keeps
-// the span the cell shows; a step's new spans are copied straight into the window's surface,
-// down the frame row by row, and the step presents, per cell, the sliver's extent over groups
-// of rows: a few hundred rectangles where the exact shape would be ten thousand.
+// cell: a thin diagonal, a span or two on each of its rows.
+//
+// GridSliver keeps, per cell row, the span the cell shows and the span already drawn. The
+// steps only move the first; at a present (DrawAtPresent) the spans between the two are
+// copied straight into the window's surface, down the frame row by row, and presented, per
+// cell, as their extent over groups of rows: a few hundred rectangles where the exact shape
+// would be ten thousand.
 class GridSliver {
  public:
   // `cell` is a cell in its own coordinates; `first` is where the grid's first cell puts them.
-  GridSliver(CTransitionEffects& fx, const gfx::Rect& cell, gfx::Point first, std::int32_t cw,
-             std::int32_t ch)
+  GridSliver(CTransitionEffects& fx, const gfx::Rect& cell, gfx::Point first, std::int32_t cw, std::int32_t ch)
       : fx_(fx),
         spans_(fx),
         cell_(cell),
@@ -160,20 +162,24 @@ class GridSliver {
         cw_(cw),
         ch_(ch),
         shown_(std::size_t(std::max(0, cell.Height()))),
-        now_(shown_.size()) {}
+        drawn_(shown_.size()) {}
 
-  // Shows, in every cell, what `shape` (a convex shape in cell coordinates: a span per row)
-  // covers of the cell that the cell does not show yet.
+  // The cell shows what `shape` covers of it: a shape in cell coordinates that holds the
+  // last one's (a span per row, as a triangle has).
   void Grow(const gfx::Region& shape) {
-    std::fill(now_.begin(), now_.end(), Span{});
+    std::fill(shown_.begin(), shown_.end(), Span{});
     for (const gfx::Rect& r : shape) {
       const gfx::Rect part = r.Intersected(cell_);
-      for (std::int32_t y = part.top; y < part.bottom; ++y) now_[Row(y)] = {part.left, part.right};
+      for (std::int32_t y = part.top; y < part.bottom; ++y) shown_[std::size_t(y - cell_.top)] = {part.left, part.right};
     }
+  }
+
+  // Draws and reports, in every cell, what the cell shows and was not drawn yet.
+  void Draw() {
     added_.clear();
-    for (std::size_t row = 0; row < now_.size(); ++row) {
-      AddOutside(row, now_[row], shown_[row]);
-      shown_[row] = now_[row];
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+      AddOutside(row, shown_[row], drawn_[row]);
+      drawn_[row] = shown_[row];
     }
     if (added_.empty() || spans_.Visible().IsEmpty()) return;
     Copy();
@@ -187,12 +193,10 @@ class GridSliver {
   struct Span {
     std::int32_t from = 0, to = 0;
   };
-  // A span of a cell row (cell coordinates) that the step adds.
+  // A span of a cell row (cell coordinates) to draw.
   struct Piece {
     std::int32_t y, from, to;
   };
-
-  std::size_t Row(std::int32_t y) const { return std::size_t(y - cell_.top); }
 
   // The part of `now` outside `before`: up to two pieces, left first.
   void AddOutside(std::size_t row, Span now, Span before) {
@@ -208,10 +212,8 @@ class GridSliver {
 
   void Copy() {
     for (std::int32_t k = 0; k < kCells; ++k) {
-      for (const Piece& p : added_) {
-        const std::int32_t y = p.y + first_.y + ch_ * k;
-        spans_.CopyRepeated(y, p.from + first_.x, p.to + first_.x, cw_, kCells);
-      }
+      for (const Piece& p : added_)
+        spans_.CopyRepeated(p.y + first_.y + ch_ * k, p.from + first_.x, p.to + first_.x, cw_, kCells);
     }
   }
 
@@ -227,8 +229,7 @@ class GridSliver {
     for (std::int32_t k = 0; k < kCells; ++k)
       for (const gfx::Rect& g : groups_)
         for (std::int32_t i = 0; i < kCells; ++i) {
-          const gfx::Rect piece =
-              g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(spans_.Visible());
+          const gfx::Rect piece = g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(spans_.Visible());
           if (!piece.IsEmpty()) pieces_.push_back(piece);
         }
     fx_.Drawn(gfx::Region::FromRects(pieces_));
@@ -239,7 +240,7 @@ class GridSliver {
   gfx::Rect cell_;
   gfx::Point first_;
   std::int32_t cw_, ch_;
-  std::vector<Span> shown_, now_;  // per cell row
+  std::vector<Span> shown_, drawn_;  // per cell row
   std::vector<Piece> added_;
   std::vector<gfx::Rect> groups_, pieces_;
 };
@@ -254,10 +255,12 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   // for i = 0..9 from the left corners, 1..10 from the right ones; y likewise.
   const gfx::Rect cell{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch};
   GridSliver grid(fx, cell, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
+  DrawAtPresent drawing(fx, [&grid] { grid.Draw(); });
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
     grid.Grow(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0));
     if (!fx.EndStep(1)) return;
   }
+  drawing.Finish();
 }
 
 void WedgeWipe(CTransitionEffects& fx, const EffectArgs& args) {

@@ -1,5 +1,7 @@
 #include "transitions/SurfaceSpans.h"
 
+#include <utility>
+
 #include "picture/ComPicture.h"
 #include "transitions/TransitionEffects.h"
 
@@ -24,3 +26,9 @@ void SurfaceSpans::Copy(const gfx::Region& region) {
     band = end;
   }
 }
+
+DrawAtPresent::DrawAtPresent(CTransitionEffects& fx, std::function<void()> draw) : fx_(fx), draw_(std::move(draw)) {
+  fx_.BeforePresent = draw_;
+}
+
+DrawAtPresent::~DrawAtPresent() { fx_.BeforePresent = nullptr; }

@@ -90,12 +90,6 @@ gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i, std::vector<gfx:
   return gfx::Region::FromRects(boxes);
 }
 
-// Shows `area` of the new frame: what a step of Multi-Box adds, some hundred thin strips.
-void RevealStrips(CTransitionEffects& fx, SurfaceSpans& surface, const gfx::Region& area) {
-  surface.Copy(area);
-  fx.Drawn(area);
-}
-
 // One bit per frame pixel: has the new frame reached it? Small enough to stay in the cache
 // while a pass walks the frame, unlike the pixels themselves.
 class ReachedPixels {
@@ -126,8 +120,79 @@ class ReachedPixels {
   std::vector<std::uint8_t> bits_;
 };
 
+// The fresh dots of Increase show's passes that the window does not show yet, by row of
+// cells, and the rectangles that present them. Drawn at a present (DrawAtPresent), a row of
+// cells at a time: the dots of several passes in one row share its cache lines.
+class FreshDots {
+ public:
+  FreshDots(CTransitionEffects& fx, std::int32_t rows) : fx_(fx), surface_(fx), dots_(std::size_t(rows)) {}
+
+  void Add(std::int32_t row, const gfx::Rect& dot) { dots_[std::size_t(row)].push_back(dot); }
+  void Present(const gfx::Rect& group) {
+    if (!group.IsEmpty()) groups_.push_back(group);
+  }
+
+  void Draw() {
+    for (std::vector<gfx::Rect>& row : dots_) {
+      for (const gfx::Rect& dot : row) surface_.Copy(dot);
+      row.clear();
+    }
+    for (const gfx::Rect& group : groups_) fx_.Drawn(group);
+    groups_.clear();
+  }
+
+ private:
+  CTransitionEffects& fx_;
+  SurfaceSpans surface_;
+  std::vector<std::vector<gfx::Rect>> dots_;
+  std::vector<gfx::Rect> groups_;
+};
+
+// Multi-Box's boxes, which only grow (the new frame shows inside them) or only shrink (it
+// shows outside them). A step only resizes them; a present (DrawAtPresent) draws the strips
+// between the boxes it last drew and the boxes now, some hundred thin strips.
+class BoxFrames {
+ public:
+  BoxFrames(CTransitionEffects& fx, bool inside)
+      : fx_(fx),
+        surface_(fx),
+        inside_(inside),
+        boxes_(inside ? gfx::Region() : gfx::Region(FrameRect(fx))),
+        drawn_(boxes_) {}
+
+  void Resize(std::int32_t i) { boxes_ = Boxes(fx_, i, scratch_); }
+
+  void Draw() {
+    const gfx::Region strips = inside_ ? gfx::Region::Combine(boxes_, drawn_, gfx::RegionOp::Diff)
+                                       : gfx::Region::Combine(drawn_, boxes_, gfx::RegionOp::Diff);
+    drawn_ = boxes_;
+    surface_.Copy(strips);
+    fx_.Drawn(strips);
+  }
+
+ private:
+  CTransitionEffects& fx_;
+  SurfaceSpans surface_;
+  bool inside_;
+  gfx::Region boxes_, drawn_;
+  std::vector<gfx::Rect> scratch_;
+};
+
 // Nothing to reveal, and no aspect to follow.
 bool EmptyFrame(const CTransitionEffects& fx) { return fx.Width <= 0 || fx.Height <= 0; }
+
+// The boxes grow from nothing to half-width c - 1, or shrink from c to 1.
+void MultiBox(CTransitionEffects& fx, bool fromCentre) {
+  if (EmptyFrame(fx)) return;
+  const std::int32_t c = fx.Width / kGrid + 1;
+  BoxFrames boxes(fx, fromCentre);
+  DrawAtPresent drawing(fx, [&boxes] { boxes.Draw(); });
+  for (std::int32_t n = 0; n < c; ++n) {
+    boxes.Resize(fromCentre ? n : c - n);
+    if (!fx.EndStep(2)) return;
+  }
+  drawing.Finish();
+}
 
 }  // namespace
 
@@ -193,17 +258,18 @@ void Checkerboard(CTransitionEffects& fx, const EffectArgs& args) {
 // matter.
 //
 // The window shows the composed picture at the end of every pass, and a pass changes it only
-// under its fresh dots, those with a pixel that the new frame has not yet reached. So the
-// fresh dots are copied from the new frame straight into the window's surface, and nothing
-// else is drawn. A pass has a dot in every cell, so the fresh dots of a row of cells that lie
-// close together are presented as one rectangle, which costs the window system less than a
-// rectangle per dot; the rectangle's other pixels show what they showed before.
+// under its fresh dots, those with a pixel that the new frame has not yet reached. So only
+// the fresh dots are drawn, straight from the new frame (FreshDots). A pass has a dot in every
+// cell, so the fresh dots of a row of cells that lie close together are presented as one
+// rectangle, which costs the window system less than a rectangle per dot; the rectangle's
+// other pixels show what they showed before.
 void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
-  SurfaceSpans surface(fx);
   ReachedPixels reached(w, h);
+  FreshDots fresh(fx, rows);
+  DrawAtPresent drawing(fx, [&fresh] { fresh.Draw(); });
   std::vector<gfx::Point> offsets(std::size_t(columns) * std::size_t(rows));
   for (int pass = 0; pass < kDotPasses; ++pass) {
     for (std::int32_t column = 0; column < columns; ++column) {
@@ -221,17 +287,18 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
             gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize, kDotSize)
                 .Intersected(FrameRect(fx));
         if (!reached.Mark(dot)) continue;
-        surface.Copy(dot);
+        fresh.Add(row, dot);
         if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
-          fx.Drawn(group);
+          fresh.Present(group);
           group = {};
         }
         group = group.United(dot);
       }
-      if (!group.IsEmpty()) fx.Drawn(group);
+      fresh.Present(group);
     }
     if (!fx.EndStep(10)) return;
   }
+  drawing.Finish();
 }
 
 void Mosaic(CTransitionEffects& fx, const EffectArgs&) {
@@ -249,33 +316,10 @@ void Mosaic(CTransitionEffects& fx, const EffectArgs&) {
 
 void MultiBoxFromCenter(CTransitionEffects& fx, const EffectArgs&) {
   ScopedSpeed speed(fx, 2);
-  if (EmptyFrame(fx)) return;
-  const std::int32_t c = fx.Width / kGrid + 1;
-  SurfaceSpans surface(fx);
-  std::vector<gfx::Rect> scratch;
-  gfx::Region shown;
-  for (std::int32_t i = 0; i < c; ++i) {
-    gfx::Region boxes = Boxes(fx, i, scratch);
-    RevealStrips(fx, surface, gfx::Region::Combine(boxes, shown, gfx::RegionOp::Diff));
-    shown = std::move(boxes);
-    if (!fx.EndStep(2)) return;
-  }
+  MultiBox(fx, true);
 }
 
-void MultiBoxToCenter(CTransitionEffects& fx, const EffectArgs&) {
-  if (EmptyFrame(fx)) return;
-  const std::int32_t c = fx.Width / kGrid + 1;
-  SurfaceSpans surface(fx);
-  std::vector<gfx::Rect> scratch;
-  // Where the start picture still shows.
-  gfx::Region old(FrameRect(fx));
-  for (std::int32_t i = c; i >= 1; --i) {
-    gfx::Region boxes = Boxes(fx, i, scratch);
-    RevealStrips(fx, surface, gfx::Region::Combine(old, boxes, gfx::RegionOp::Diff));
-    old = std::move(boxes);
-    if (!fx.EndStep(2)) return;
-  }
-}
+void MultiBoxToCenter(CTransitionEffects& fx, const EffectArgs&) { MultiBox(fx, false); }
 
 void ZigZag(CTransitionEffects& fx, const EffectArgs& args) {
   ScopedSpeed speed(fx, 2);
