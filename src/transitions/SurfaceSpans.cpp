@@ -27,7 +27,8 @@ void SurfaceSpans::Copy(const gfx::Region& region) {
   }
 }
 
-DrawAtPresent::DrawAtPresent(CTransitionEffects& fx, std::function<void()> draw) : fx_(fx), draw_(std::move(draw)) {
+DrawAtPresent::DrawAtPresent(CTransitionEffects& fx, std::function<void()> draw)
+    : fx_(fx), draw_(std::move(draw)) {
   fx_.BeforePresent = draw_;
 }
 
