@@ -82,8 +82,8 @@ gfx::Region Boxes(const CTransitionEffects& fx, std::int32_t i, std::vector<gfx:
   boxes.clear();
   for (std::int32_t k = 0; k < kBoxes; ++k) {
     for (std::int32_t j = 0; j < kBoxes; ++j) {
-      const gfx::Rect box =
-          gfx::Rect::FromSize(c * (2 * j + 1) - i, ch * (2 * k + 1) - v, 2 * i, 2 * v).Intersected(FrameRect(fx));
+      const gfx::Rect box = gfx::Rect::FromSize(c * (2 * j + 1) - i, ch * (2 * k + 1) - v, 2 * i, 2 * v)
+                                .Intersected(FrameRect(fx));
       if (!box.IsEmpty()) boxes.push_back(box);
     }
   }
@@ -121,31 +121,43 @@ class ReachedPixels {
 };
 
 // The fresh dots of Increase show's passes that the window does not show yet, by row of
-// cells, and the rectangles that present them. Drawn at a present (DrawAtPresent), a row of
-// cells at a time: the dots of several passes in one row share its cache lines.
+// cells. Drawn at a present (DrawAtPresent) a row of cells at a time, since the dots of several
+// passes in one row share its cache lines. A pass has a dot in every cell, so dots of a row
+// that lie close together are presented as one rectangle, which costs the window system less
+// than a rectangle per dot; the rectangle's other pixels show what they showed before.
 class FreshDots {
  public:
   FreshDots(CTransitionEffects& fx, std::int32_t rows) : fx_(fx), surface_(fx), dots_(std::size_t(rows)) {}
 
   void Add(std::int32_t row, const gfx::Rect& dot) { dots_[std::size_t(row)].push_back(dot); }
-  void Present(const gfx::Rect& group) {
-    if (!group.IsEmpty()) groups_.push_back(group);
-  }
 
   void Draw() {
     for (std::vector<gfx::Rect>& row : dots_) {
+      if (row.empty()) continue;
       for (const gfx::Rect& dot : row) surface_.Copy(dot);
+      Present(row);
       row.clear();
     }
-    for (const gfx::Rect& group : groups_) fx_.Drawn(group);
-    groups_.clear();
   }
 
  private:
+  void Present(std::vector<gfx::Rect>& row) {
+    // The dots of one pass come left to right; those of several passes are sorted again.
+    std::sort(row.begin(), row.end(), [](const gfx::Rect& a, const gfx::Rect& b) { return a.left < b.left; });
+    gfx::Rect group;
+    for (const gfx::Rect& dot : row) {
+      if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
+        fx_.Drawn(group);
+        group = {};
+      }
+      group = group.United(dot);
+    }
+    fx_.Drawn(group);
+  }
+
   CTransitionEffects& fx_;
   SurfaceSpans surface_;
   std::vector<std::vector<gfx::Rect>> dots_;
-  std::vector<gfx::Rect> groups_;
 };
 
 // Multi-Box's boxes, which only grow (the new frame shows inside them) or only shrink (it
@@ -259,10 +271,7 @@ void Checkerboard(CTransitionEffects& fx, const EffectArgs& args) {
 //
 // The window shows the composed picture at the end of every pass, and a pass changes it only
 // under its fresh dots, those with a pixel that the new frame has not yet reached. So only
-// the fresh dots are drawn, straight from the new frame (FreshDots). A pass has a dot in every
-// cell, so the fresh dots of a row of cells that lie close together are presented as one
-// rectangle, which costs the window system less than a rectangle per dot; the rectangle's
-// other pixels show what they showed before.
+// the fresh dots are drawn, straight from the new frame (FreshDots).
 void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
@@ -280,21 +289,13 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
       }
     }
     for (std::int32_t row = 0; row < rows; ++row) {
-      gfx::Rect group;
       for (std::int32_t column = 0; column < columns; ++column) {
         const gfx::Point offset = offsets[std::size_t(column) * std::size_t(rows) + std::size_t(row)];
         const gfx::Rect dot =
             gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize, kDotSize)
                 .Intersected(FrameRect(fx));
-        if (!reached.Mark(dot)) continue;
-        fresh.Add(row, dot);
-        if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
-          fresh.Present(group);
-          group = {};
-        }
-        group = group.United(dot);
+        if (reached.Mark(dot)) fresh.Add(row, dot);
       }
-      fresh.Present(group);
     }
     if (!fx.EndStep(10)) return;
   }
