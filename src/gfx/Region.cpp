@@ -29,7 +29,8 @@
 // spans are merged from left to right while the walk tracks "inside A" and "inside B", and
 // the operation is a truth table over those two bits. A new band goes to RegionBuilder,
 // which merges it into the previous band when invariant 4 asks for it. Polygons and ellipses
-// (RegionShapes.cpp) are scanned row by row into the same builder.
+// (RegionShapes.cpp) are scanned row by row into the same builder, and lists of rectangles
+// (FromRects) are swept stripe by stripe into it.
 
 #include "gfx/Region.h"
 
@@ -37,6 +38,7 @@
 #include "gfx/Bitmap.h"
 #include "gfx/RegionBuilder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 
@@ -256,28 +258,62 @@ bool AddBanded(std::span<const Rect> rects, RegionBuilder& builder)
 
 } // namespace
 
+namespace {
+
+// The union of any rectangles in one sweep down the plane: between two successive edges,
+// the rectangles that cover the stripe give its spans, kept in order of their left and joined
+// where they overlap or touch.
+Region SweptUnion(std::span<const Rect> rects)
+{
+    std::vector<Rect> pieces;
+    std::vector<std::int32_t> edges;
+    pieces.reserve(rects.size());
+    edges.reserve(2 * rects.size());
+    for (const Rect& r : rects) {
+        const Rect piece = r.Normalized();
+        if (piece.IsEmpty()) continue;
+        pieces.push_back(piece);
+        edges.push_back(piece.top);
+        edges.push_back(piece.bottom);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    RegionBuilder builder;
+    std::vector<Rect> active; // covering the stripe, by left
+    std::vector<std::int32_t> spans;
+    std::size_t next = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const std::int32_t y = edges[e];
+        std::erase_if(active, [y](const Rect& r) { return r.bottom <= y; });
+        for (; next < pieces.size() && pieces[next].top == y; ++next) {
+            const auto at = std::upper_bound(active.begin(), active.end(), pieces[next].left,
+                                             [](std::int32_t x, const Rect& r) { return x < r.left; });
+            active.insert(at, pieces[next]);
+        }
+        spans.clear();
+        for (const Rect& r : active) {
+            if (!spans.empty() && r.left <= spans.back()) {
+                spans.back() = std::max(spans.back(), r.right);
+            } else {
+                spans.push_back(r.left);
+                spans.push_back(r.right);
+            }
+        }
+        builder.AddBand(y, edges[e + 1], spans);
+    }
+    return builder.Finish();
+}
+
+} // namespace
+
 Region Region::FromRects(std::span<const Rect> rects)
 {
     RegionBuilder banded;
     banded.Reserve(rects.size());
     if (AddBanded(rects, banded)) return banded.Finish();
-    // Pairwise unions, level by level, keep the work near n log n for many small pieces.
-    std::vector<Region> level;
-    level.reserve(rects.size());
-    for (const Rect& r : rects) {
-        Region piece(r);
-        if (!piece.IsEmpty()) level.push_back(std::move(piece));
-    }
-    if (level.empty()) return {};
-    while (level.size() > 1) {
-        std::vector<Region> next;
-        next.reserve((level.size() + 1) / 2);
-        for (std::size_t i = 0; i + 1 < level.size(); i += 2)
-            next.push_back(Combine(level[i], level[i + 1], RegionOp::Or));
-        if (level.size() % 2 != 0) next.push_back(std::move(level.back()));
-        level = std::move(next);
-    }
-    return std::move(level.front());
+    return SweptUnion(rects);
 }
 
 // ---- queries and moves ------------------------------------------------------------------

@@ -248,6 +248,32 @@ TEST(GfxRegion, TiledRectanglesMergeIntoOneRectangle)
     EXPECT_EQ(all, Region(Rect{0, 0, 60, 40}));
 }
 
+// Any list of rectangles, backwards, empty, overlapping and touching ones among them, gives
+// the canonical region of the pixels that any of them covers.
+TEST(GfxRegion, RectangleListsGiveThePixelsTheyCover)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> count(0, 40), kind(0, 5);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Rect> rects;
+        for (int k = count(rng); k > 0; --k) {
+            Rect r = gfxtest::RandomRect(rng, -6, 64, round % 2 == 0 ? 12 : 60);
+            switch (kind(rng)) {
+            case 0: r = {r.right, r.bottom, r.left, r.top}; break; // backwards
+            case 1: r.right = r.left; break;                       // empty
+            case 2: r = {0, r.top, 4, r.bottom}; break;            // a shared column
+            default: break;
+            }
+            rects.push_back(r);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectMatches(Region::FromRects(rects), Mask::From(kWindow, [&](int x, int y) {
+                          return std::any_of(rects.begin(), rects.end(),
+                                             [&](const Rect& r) { return r.Normalized().Contains(x, y); });
+                      }));
+    }
+}
+
 // Lists that come band by band take a one-pass path; it must give the canonical union just as
 // the general one does, and lists that only nearly come in bands must still be unions.
 TEST(GfxRegion, BandedRectangleListsGiveTheCanonicalUnion)
