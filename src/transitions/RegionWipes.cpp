@@ -154,7 +154,8 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 class GridSliver {
  public:
   // `cell` is a cell in its own coordinates; `first` is where the grid's first cell puts them.
-  GridSliver(CTransitionEffects& fx, const gfx::Rect& cell, gfx::Point first, std::int32_t cw, std::int32_t ch)
+  GridSliver(CTransitionEffects& fx, const gfx::Rect& cell, gfx::Point first, std::int32_t cw,
+             std::int32_t ch)
       : fx_(fx),
         spans_(fx),
         cell_(cell),
@@ -170,7 +171,8 @@ class GridSliver {
     std::fill(shown_.begin(), shown_.end(), Span{});
     for (const gfx::Rect& r : shape) {
       const gfx::Rect part = r.Intersected(cell_);
-      for (std::int32_t y = part.top; y < part.bottom; ++y) shown_[std::size_t(y - cell_.top)] = {part.left, part.right};
+      for (std::int32_t y = part.top; y < part.bottom; ++y)
+        shown_[std::size_t(y - cell_.top)] = {part.left, part.right};
     }
   }
 
@@ -229,7 +231,8 @@ class GridSliver {
     for (std::int32_t k = 0; k < kCells; ++k)
       for (const gfx::Rect& g : groups_)
         for (std::int32_t i = 0; i < kCells; ++i) {
-          const gfx::Rect piece = g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(spans_.Visible());
+          const gfx::Rect piece =
+              g.Translated(first_.x + cw_ * i, first_.y + ch_ * k).Intersected(spans_.Visible());
           if (!piece.IsEmpty()) pieces_.push_back(piece);
         }
     fx_.Drawn(gfx::Region::FromRects(pieces_));
