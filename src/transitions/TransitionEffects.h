@@ -154,10 +154,10 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
-  std::uint64_t stepStart_ = 0;     // microseconds of Now()
-  std::uint64_t counted_ = 0;       // the delays given to StepPause so far, in microseconds
-  std::uint64_t lastPresent_ = 0;   // microseconds of Now()
-  bool presented_ = false;          // whether this run has presented yet
+  std::uint64_t stepStart_ = 0;    // microseconds of Now()
+  std::uint64_t counted_ = 0;      // the delays given to StepPause so far, in microseconds
+  std::uint64_t lastPresent_ = 0;  // microseconds of Now()
+  bool presented_ = false;         // whether this run has presented yet
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on
