@@ -92,9 +92,14 @@ class CTransitionEffects {
 
   // A pacing point in the middle of a step; unlike EndStep it does not look at termination.
   void Pause(std::uint32_t delay);
-  // The tail of every step: presents what the step drew, pumps messages, and then either
-  // stops (false: the run was terminated) or waits for the step's end (true).
+  // The tail of every step: presents what the steps drew since the last present once a frame
+  // is due (see PresentInterval), pumps messages, and then either stops (false: the run was
+  // terminated) or waits for the step's end (true).
   bool EndStep(std::uint32_t delay);
+  // Whether the step being drawn, ending with `delay`, will be presented. A routine whose
+  // every step redraws its whole state may leave out the drawing of a step no present shows,
+  // as long as it draws the last step of its run.
+  bool StepShown(std::uint32_t delay) const { return PresentDue(delay); }
 
   // ---- From the request (Prepare).
 
@@ -124,8 +129,8 @@ class CTransitionEffects {
   std::function<void(std::uint32_t delay)> StepPause;
   // How far apart in time the steps present what they changed, in microseconds: a screen
   // shows a new picture about sixty times a second, and steps of a millisecond or two that
-  // each presented would pay the window system a frame's copy for pictures never seen. Every
-  // step is still drawn; 0 presents at every step.
+  // each presented would pay the window system a frame's copy for pictures never seen. 0
+  // presents (and so draws) every step.
   std::uint64_t PresentInterval = 1'000'000 / 60;
 
  private:
