@@ -53,17 +53,19 @@ void ShmPresenter::Release() {
   // At the end of the program the connection may be gone with the application.
   const bool connected = connection_ != nullptr && X11Connection() == connection_;
   if (connected) {
+    WaitForServer();
     if (segment_ != 0) xcb_shm_detach(connection_, segment_);
     if (gc_ != 0) xcb_free_gc(connection_, gc_);
     xcb_flush(connection_);
   }
   if (memory_ != nullptr) shmdt(memory_);
   memory_ = nullptr;
-  size_ = 0;
+  slotSize_ = 0;
   segment_ = 0;
   gc_ = 0;
   window_ = 0;
-  pending_ = false;
+  fence_[0].reset();
+  fence_[1].reset();
 }
 
 bool ShmPresenter::Attach(QWidget& widget) {
@@ -97,14 +99,14 @@ bool ShmPresenter::Attach(QWidget& widget) {
 }
 
 bool ShmPresenter::Reserve(std::size_t bytes) {
-  if (bytes <= size_) return true;
+  if (bytes <= slotSize_) return true;
   WaitForServer();
   if (segment_ != 0) xcb_shm_detach(connection_, segment_);
   if (memory_ != nullptr) shmdt(memory_);
   segment_ = 0;
   memory_ = nullptr;
-  size_ = 0;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  slotSize_ = 0;
+  const int id = shmget(IPC_PRIVATE, 2 * bytes, IPC_CREAT | 0600);
   if (id < 0) return false;
   void* memory = shmat(id, nullptr, 0);
   const xcb_shm_seg_t segment = xcb_generate_id(connection_);
@@ -124,15 +126,14 @@ bool ShmPresenter::Reserve(std::size_t bytes) {
   }
   memory_ = static_cast<std::uint8_t*>(memory);
   segment_ = segment;
-  size_ = bytes;
+  slotSize_ = bytes;
   return true;
 }
 
-void ShmPresenter::WaitForServer() {
-  if (!pending_) return;
-  // Requests are handled in order: any reply means the images before it have been read.
-  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  pending_ = false;
+void ShmPresenter::WaitForServer(int slot) {
+  if (!fence_[slot]) return;
+  std::free(xcb_get_input_focus_reply(connection_, *fence_[slot], nullptr));
+  fence_[slot].reset();
 }
 
 bool ShmPresenter::Present(QWidget& widget, const gfx::Bitmap& surface, const QRegion& area) {
@@ -149,9 +150,10 @@ bool ShmPresenter::Present(QWidget& widget, const gfx::Bitmap& surface, const QR
     unusable_ = true;
     return false;
   }
-  WaitForServer();
+  slot_ = 1 - slot_;
+  WaitForServer(slot_);
   // Each rectangle's rows lie packed one after the other, so the server reads one run.
-  std::size_t offset = 0;
+  std::size_t offset = std::size_t(slot_) * slotSize_;
   for (const QRect& r : shown) {
     const std::size_t rowBytes = std::size_t(r.width()) * 4;
     std::uint8_t* out = memory_ + offset;
@@ -163,8 +165,9 @@ bool ShmPresenter::Present(QWidget& widget, const gfx::Bitmap& surface, const QR
                       std::uint32_t(offset));
     offset += rowBytes * std::size_t(r.height());
   }
+  // Requests are handled in order: the reply to this one means the images before it are read.
+  fence_[slot_] = xcb_get_input_focus(connection_);
   xcb_flush(connection_);
-  pending_ = true;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "gfx/Bitmap.h"
 
@@ -33,17 +34,25 @@ class ShmPresenter {
   bool Attach(QWidget& widget);
   bool Reserve(std::size_t bytes);
   void Release();
-  // Returns once the server has read every image put so far, so the memory may be rewritten.
-  void WaitForServer();
+  // Returns once the server has read the images last put from `slot`, so it may be rewritten.
+  void WaitForServer(int slot);
+  void WaitForServer() {
+    WaitForServer(0);
+    WaitForServer(1);
+  }
 
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
   xcb_gcontext_t gc_ = 0;
   std::uint8_t depth_ = 0;
   xcb_shm_seg_t segment_ = 0;
+  // Two slots of a frame each: the next frame is copied into one while the server still reads
+  // the other.
   std::uint8_t* memory_ = nullptr;
-  std::size_t size_ = 0;
-  bool pending_ = false;
+  std::size_t slotSize_ = 0;
+  int slot_ = 0;
+  // Per slot, a request sent after its images: its reply says the server has read them.
+  std::optional<xcb_get_input_focus_cookie_t> fence_[2];
   bool unusable_ = false;
 };
 
