@@ -1,5 +1,6 @@
 #include "platform/qt/QtWindowSystem.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 #include <xcb/xcb.h>
 
@@ -722,6 +723,13 @@ std::uint64_t QtWindowSystem::SteadyMicros() {
 }
 
 void QtWindowSystem::SleepUntil(std::uint64_t deadline) {
+  // The kernel wakes a thread late by its timer slack, 50 us unless set, on top of the time
+  // to be scheduled again: the slack goes to its least.
+  thread_local bool slackSet = false;
+  if (!slackSet) {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    slackSet = true;
+  }
   const timespec until{static_cast<time_t>(deadline / 1'000'000),
                        static_cast<long>(deadline % 1'000'000) * 1000};
   // A signal cuts the wait short; the absolute deadline lets it simply go on.
