@@ -82,8 +82,10 @@ bool Slide(const Travel& travel, std::int32_t first, std::int32_t end, int headi
   MovingPart part(fx);
   for (std::int32_t c = 0;; c += p) {
     const bool last = c > end - first;
+    // The pause shows the step before the last one: it is drawn even when no present is due.
+    const bool beforePause = pause != 0 && c + p > end - first;
     if (last && pause != 0) fx.Pause(pause);
-    travel.Show(part, moves::Slid(first, end, heading, c));
+    if (last || beforePause || fx.StepShown(kDelay)) travel.Show(part, moves::Slid(first, end, heading, c));
     if (!fx.EndStep(kDelay)) return false;
     if (last) return true;
   }
@@ -99,14 +101,16 @@ bool Carry(const Travel& travel, std::int32_t first, std::int32_t p, std::uint32
   for (std::int32_t c = 0;; c += p) {
     // Its last c rows come in first, taken from no nearer than n to the starting edge: on an
     // odd length what has come in at the end is the n rows before the last one.
-    travel.Show(part, {0, std::min(c, n), std::max(n, length - c)});
+    // The part moves on from here, so its arrival need not be drawn unless shown.
+    if (fx.StepShown(kDelay)) travel.Show(part, {0, std::min(c, n), std::max(n, length - c)});
     if (!fx.EndStep(kDelay)) return false;
     if (c > n) break;
   }
   for (std::int32_t at = p;; at += p) {
     const bool last = at > first;
+    const bool beforePause = pause != 0 && at + p > first;
     if (last && pause != 0) fx.Pause(pause);
-    travel.Show(part, {std::min(at, first), n, first}, true);
+    if (last || beforePause || fx.StepShown(kDelay)) travel.Show(part, {std::min(at, first), n, first}, true);
     if (!fx.EndStep(kDelay)) return false;
     if (last) return true;
   }
@@ -174,7 +178,7 @@ void MoveStrips(CTransitionEffects& fx, const EffectArgs& args) {
     MovingPart part(fx);
     for (std::int32_t at = 0;; at += p) {
       const bool last = at > place;
-      travel.Show(part, {std::min(at, place), n, place}, true);
+      if (last || fx.StepShown(kDelay)) travel.Show(part, {std::min(at, place), n, place}, true);
       if (!fx.EndStep(kDelay)) return;
       if (last) break;
     }

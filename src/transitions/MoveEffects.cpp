@@ -2,7 +2,8 @@
 // travelled s pixels shows its leading s pixels at the edge it enters from. The frame and the
 // halves run until the counter has passed their length, so the last step (or the last two)
 // shows them whole; the two bars stop in the step in which the counter reaches the frame's
-// length, clamped to it.
+// length, clamped to it. Every step places its parts whole, so a step that no present will
+// show is left undrawn; the last step is always drawn.
 
 #include "transitions/MoveEffects.h"
 
@@ -90,10 +91,12 @@ void MoveFrame(CTransitionEffects& fx, const EffectArgs& args) {
   const float ratio = w > 0 ? float(h) / float(w) : 0.0f;
   MovingPart frame(fx);
   for (std::int32_t s = 0;; s += p) {
+    const bool last = s > length;
     const std::int32_t t = acrossX != 0 && acrossY != 0 ? AlongDiagonal(s, ratio) : s;
-    frame.Show(acrossX != 0 ? Slid(0, w, acrossX, s) : Still(0, w),
-               acrossY != 0 ? Slid(0, h, acrossY, t) : Still(0, h));
-    if (!fx.EndStep(kDelay) || s > length) return;
+    if (last || fx.StepShown(kDelay))
+      frame.Show(acrossX != 0 ? Slid(0, w, acrossX, s) : Still(0, w),
+                 acrossY != 0 ? Slid(0, h, acrossY, t) : Still(0, h));
+    if (!fx.EndStep(kDelay) || last) return;
   }
 }
 
@@ -105,15 +108,13 @@ void MoveHalvesIn(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t half = length / 2;
   MovingPart first(fx), second(fx);
   for (std::int32_t s = 0;; s += p) {
+    const bool last = s > half;
     const Span low = Slid(0, half, 1, s), high = Slid(half, length, -1, s);
-    if (sideways) {
-      first.Show(low, Still(0, fx.Height));
-      second.Show(high, Still(0, fx.Height));
-    } else {
-      first.Show(Still(0, fx.Width), low);
-      second.Show(Still(0, fx.Width), high);
+    if (last || fx.StepShown(kDelay)) {
+      first.Show(sideways ? low : Still(0, fx.Width), sideways ? Still(0, fx.Height) : low);
+      second.Show(sideways ? high : Still(0, fx.Width), sideways ? Still(0, fx.Height) : high);
     }
-    if (!fx.EndStep(kDelay) || s > half) return;
+    if (!fx.EndStep(kDelay) || last) return;
   }
 }
 
@@ -133,13 +134,12 @@ void MoveTwoBars(CTransitionEffects& fx, const EffectArgs& args) {
   for (std::int32_t s = 0;; s += p) {
     // The counter stops at the frame's length, so the last step shows both bars complete.
     const std::int32_t c = std::min(s, length);
-    if (upright) {
-      first.Show(Still(0, split), along(heading, c));
-      second.Show(Still(split, across), along(-heading, c));
-    } else {
-      first.Show(along(heading, c), Still(0, split));
-      second.Show(along(-heading, c), Still(split, across));
+    const bool last = s >= length;
+    if (last || fx.StepShown(kDelay)) {
+      const Span one = along(heading, c), other = along(-heading, c);
+      first.Show(upright ? Still(0, split) : one, upright ? one : Still(0, split));
+      second.Show(upright ? Still(split, across) : other, upright ? other : Still(split, across));
     }
-    if (!fx.EndStep(kDelay) || s >= length) return;
+    if (!fx.EndStep(kDelay) || last) return;
   }
 }

@@ -32,6 +32,9 @@ constexpr std::size_t kExactPieces = 64;
 constexpr std::int32_t kTile = 16;
 constexpr std::int64_t kPixelsPerPiece = 1024;
 
+// How late a sleep may wake, in microseconds, and still count as on time.
+constexpr std::uint64_t kWakeTolerance = 1000;
+
 std::int64_t PresentCost(std::size_t pieces, std::int64_t pixels) {
   return std::int64_t(pieces) * kPixelsPerPiece + pixels;
 }
@@ -277,7 +280,15 @@ void CTransitionEffects::Wait(std::uint32_t delay) {
     counted_ += std::uint64_t{delay} * 1000;
   } else if (windows != nullptr) {
     const std::uint64_t deadline = stepStart_ + std::uint64_t{delay} * 1000;
-    if (windows->SteadyMicros() < deadline) windows->SleepUntil(deadline);
+    if (windows->SteadyMicros() < deadline) {
+      windows->SleepUntil(deadline);
+      // A wake-up a little late is the machine's, not the drawing's: the next step counts
+      // from the deadline, or thousands of short steps would each add it to the run.
+      if (windows->SteadyMicros() - deadline <= kWakeTolerance) {
+        stepStart_ = deadline;
+        return;
+      }
+    }
   }
   StartStep();
 }

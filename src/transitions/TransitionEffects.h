@@ -92,9 +92,14 @@ class CTransitionEffects {
 
   // A pacing point in the middle of a step; unlike EndStep it does not look at termination.
   void Pause(std::uint32_t delay);
-  // The tail of every step: presents what the step drew, pumps messages, and then either
-  // stops (false: the run was terminated) or waits for the step's end (true).
+  // The tail of every step: presents what the steps drew since the last present once a frame
+  // is due (see PresentInterval), pumps messages, and then either stops (false: the run was
+  // terminated) or waits for the step's end (true).
   bool EndStep(std::uint32_t delay);
+  // Whether the step being drawn, ending with `delay`, will be presented. A routine whose
+  // every step redraws its whole state may leave out the drawing of a step no present shows,
+  // as long as it draws the last step of its run.
+  bool StepShown(std::uint32_t delay) const { return PresentDue(delay); }
 
   // ---- From the request (Prepare).
 
@@ -128,8 +133,8 @@ class CTransitionEffects {
   std::function<void()> BeforePresent;
   // How far apart in time the steps present what they changed, in microseconds: a screen
   // shows a new picture about sixty times a second, and steps of a millisecond or two that
-  // each presented would pay the window system a frame's copy for pictures never seen. Every
-  // step is still drawn; 0 presents at every step.
+  // each presented would pay the window system a frame's copy for pictures never seen. 0
+  // presents (and so draws) every step.
   std::uint64_t PresentInterval = 1'000'000 / 60;
 
  private:
@@ -158,10 +163,10 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
-  std::uint64_t stepStart_ = 0;     // microseconds of Now()
-  std::uint64_t counted_ = 0;       // the delays given to StepPause so far, in microseconds
-  std::uint64_t lastPresent_ = 0;   // microseconds of Now()
-  bool presented_ = false;          // whether this run has presented yet
+  std::uint64_t stepStart_ = 0;    // microseconds of Now()
+  std::uint64_t counted_ = 0;      // the delays given to StepPause so far, in microseconds
+  std::uint64_t lastPresent_ = 0;  // microseconds of Now()
+  bool presented_ = false;         // whether this run has presented yet
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on

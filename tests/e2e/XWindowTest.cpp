@@ -24,6 +24,7 @@
 #include "e2e/Process.h"
 #include "e2e/XServer.h"
 #include "gfx/Bitmap.h"
+#include "gfx/Region.h"
 #include "platform/qt/QtWindowSystem.h"
 
 namespace {
@@ -114,6 +115,27 @@ void RunOnDisplay() {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
   EXPECT_TRUE(Pump(ws, [&] { return ws.ForeignWindowRect(fullId) == bounds; }));
   EXPECT_EQ(ParentOf(fullId), root);
+
+  // A present reaches the screen at once, without waiting for a paint, and only its area.
+  auto screenAt = [](int x, int y) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
+    return shot.isNull() ? 0u : shot.pixel(0, 0) & 0xFFFFFFu;
+  };
+  const gfx::Pixel blue = gfx::MakePixel(0, 0, 200), red = gfx::MakePixel(200, 0, 0);
+  gfx::Bitmap frame(320, 240, blue);
+  full->SetSurface(&frame);
+  EXPECT_TRUE(Pump(ws, [&] { return screenAt(330, 250) == blue; }));
+  frame.Fill(red);
+  full->Present(gfx::Rect::FromSize(100, 50, 40, 30));
+  EXPECT_EQ(screenAt(320 + 100, 240 + 50), red);
+  EXPECT_EQ(screenAt(320 + 139, 240 + 79), red);
+  EXPECT_EQ(screenAt(320 + 140, 240 + 50), blue);
+  EXPECT_EQ(screenAt(320 + 99, 240 + 79), blue);
+  const gfx::Rect corners[] = {gfx::Rect::FromSize(0, 0, 10, 10), gfx::Rect::FromSize(300, 220, 20, 20)};
+  full->Present(gfx::Region::FromRects(corners));
+  EXPECT_EQ(screenAt(320, 240), red);
+  EXPECT_EQ(screenAt(320 + 319, 240 + 239), red);
+  EXPECT_EQ(screenAt(320 + 150, 240 + 150), blue);
 
   // The other window has the focus again, yet the keys and clicks come to us.
   EXPECT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(foreign)}, display));

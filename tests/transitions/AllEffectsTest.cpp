@@ -78,11 +78,48 @@ TEST(AllEffectsTest, EveryIndexRevealsTheWholeFrameAndNothingElse) {
   }
 }
 
+// Presenting once a frame, a run may leave undrawn the steps no present shows. Yet at every
+// pause the window shows a state the run presenting every step had at that pause or before;
+// every present and every pause of a frame or longer shows that run's state at the pause; and
+// both runs end alike.
+TEST(AllEffectsTest, PresentsOnceAFrameShowWhatEveryStepShows) {
+  constexpr std::uint64_t kFrame = 1'000'000 / 60;
+  for (const Shape& s : kShapes) {
+    for (int index = 0; index < kEffectCount; ++index) {
+      SCOPED_TRACE(Describe(s, index));
+      const zt::Played every = Stage(s, index)->Play(index);
+      auto st = Stage(s, index);
+      st->presentInterval = kFrame;
+      std::size_t seen = 0, pause = 0;
+      int presents = 0;
+      const zt::Played paced = st->Play(index, [&] {
+        const std::size_t i = pause++;
+        if (i >= every.frames.size()) return;
+        const bool presented = st->Fake().Presents().size() > seen;
+        seen = st->Fake().Presents().size();
+        presents += presented ? 1 : 0;
+        const zt::Pixels shown = st->ShownFramePixels();
+        if (presented || std::uint64_t{st->delays.back()} * 1000 >= kFrame) {
+          ASSERT_EQ(shown, every.frames[i]) << "pause " << i;
+        } else {
+          bool earlier = false;
+          for (std::size_t j = i + 1; j-- > 0 && !earlier;) earlier = shown == every.frames[j];
+          ASSERT_TRUE(earlier) << "pause " << i << " shows a state no step had";
+        }
+      });
+      EXPECT_GT(presents, 0);
+      EXPECT_EQ(paced.delays, every.delays);
+      EXPECT_EQ(paced.frameAtEnd, every.frameAtEnd);
+      EXPECT_TRUE(st->WindowShowsCopy());
+    }
+  }
+}
+
 // Frames a pixel or two across make some effects' grids, strips and random points degenerate:
 // none may crash, hang, draw outside the frame or leave a pixel of it unrevealed.
 TEST(AllEffectsTest, TinyFramesAreRevealedWhole) {
-  constexpr Shape kTiny[] = {{9, 9, 1, 1, 2, 3}, {9, 9, 1, 5, 2, 3}, {9, 9, 5, 1, 2, 3},
-                             {9, 9, 2, 3, 2, 3}, {9, 9, 3, 2, 2, 3}};
+  constexpr Shape kTiny[] = {
+      {9, 9, 1, 1, 2, 3}, {9, 9, 1, 5, 2, 3}, {9, 9, 5, 1, 2, 3}, {9, 9, 2, 3, 2, 3}, {9, 9, 3, 2, 2, 3}};
   for (const Shape& s : kTiny) {
     for (int index = 0; index < kEffectCount; ++index) {
       SCOPED_TRACE(Describe(s, index));

@@ -204,8 +204,14 @@ TEST_F(TransitionEngineTest, AStepWaitsOnlyWhatItsDrawingLeftOfItsDelay) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
+    std::uint32_t wakeLateMs = 0;  // how late every sleep wakes
   } cases[] = {
       {"no drawing time waits the whole delay", {{0, 20, 20}, {0, 20, 20}, {0, 5, 5}}},
+      // Only the last wake's lateness lengthens the run.
+      {"a sleep woken a millisecond late does not delay the next step",
+       {{0, 20, 21}, {0, 20, 20}, {5, 20, 15}},
+       1},
+      {"woken later than that, the next step counts from the wake", {{0, 20, 22}, {0, 20, 22}}, 2},
       {"short drawing waits the rest", {{3, 20, 17}, {19, 20, 1}, {20, 20, 0}, {7, 10, 3}}},
       // A late step is not made up by the steps after it.
       {"late steps wait nothing and count on from then",
@@ -219,6 +225,7 @@ TEST_F(TransitionEngineTest, AStepWaitsOnlyWhatItsDrawingLeftOfItsDelay) {
     TransitionStage st(30, 20, 30, 20);
     std::uint32_t& clock = st.env.backend.system.tick;
     clock = 1000;
+    st.env.backend.windows.wakeLateMs = c.wakeLateMs;
     auto fx = st.Engine();
     fx->StepPause = nullptr;
     std::vector<std::uint32_t> waited, expected;

@@ -162,6 +162,15 @@ struct TransitionStage {
   }
 
   // The new frame's own pixels, row by row.
+  // The window's pixels under the frame, as the fake screen shows them.
+  Pixels ShownFramePixels() const {
+    Pixels out;
+    for (int y = 0; y < next.Height(); ++y)
+      for (int x = 0; x < next.Width(); ++x)
+        out.push_back(Fake().Screen().GetPixel(request.Left + x, request.Top + y));
+    return out;
+  }
+
   Pixels NewFramePixels() const {
     Pixels out;
     for (int y = 0; y < next.Height(); ++y)
@@ -172,7 +181,6 @@ struct TransitionStage {
   // Which frame pixels the screen copy shows of the new frame, row by row.
   Mask Revealed() const { return RevealedIn(FramePixels()); }
 
-  // True when every pixel of the window shows what the screen copy holds.
   // How many completion messages the window has received.
   int Completions() const {
     const auto& delivered = env.backend.windows.delivered;
@@ -181,6 +189,7 @@ struct TransitionStage {
     }));
   }
 
+  // True when every pixel of the window shows what the screen copy holds.
   bool WindowShowsCopy() const {
     const gfx::Bitmap& shown = Fake().Screen();
     for (int y = 0; y < shown.Height(); ++y)
@@ -200,12 +209,13 @@ struct TransitionStage {
   }
 
   // An engine prepared from the request, seeded with `seed`, with a pause that only records
-  // and every step presenting its own change. With stopAfter = k the run is stopped during the
-  // k-th pause: the step after it is still drawn, and its EndStep ends the run.
+  // and presents `presentInterval` apart (0: every step presents its own change). With
+  // stopAfter = k the run is stopped during the k-th pause: the step after it is still drawn,
+  // and its EndStep ends the run.
   std::unique_ptr<CTransitionEffects> Engine() {
     auto fx = std::make_unique<CTransitionEffects>();
     fx->Prepare(request);
-    fx->PresentInterval = 0;
+    fx->PresentInterval = presentInterval;
     fx->Thread = &stopper;
     RunSeed() = seed;
     fx->Seed = [] { return RunSeed(); };
@@ -246,6 +256,7 @@ struct TransitionStage {
   std::vector<std::uint32_t> delays;  // one per step that the engine paused after
   int stopAfter = -1;
   unsigned seed = 1234;
+  std::uint64_t presentInterval = 0;
   TSlideShowThread stopper{true, &request};  // never started: only its stop flag is used
 
  private:

@@ -626,7 +626,7 @@ void FakeWindowSystem::Sleep(std::uint32_t ms) {
 
 void FakeWindowSystem::SleepUntil(std::uint64_t deadline) {
   RequireGuiThread("SleepUntil");
-  AdvanceTo((deadline + 999) / 1000);
+  AdvanceTo((deadline + 999) / 1000 + wakeLateMs);
 }
 
 std::unique_ptr<Timer> FakeWindowSystem::CreateTimer(std::function<void()> onTimer) {

@@ -127,8 +127,10 @@ class FakeWindowSystem : public WindowSystem {
   void Sleep(std::uint32_t ms) override;
   // The virtual clock, which has whole milliseconds only.
   std::uint64_t SteadyMicros() override { return Now() * 1000; }
-  // Moves the virtual clock to the first millisecond at or after `deadline`.
+  // Moves the virtual clock to the first millisecond at or after `deadline`, and then
+  // `wakeLateMs` further, as a busy machine wakes a sleeper late.
   void SleepUntil(std::uint64_t deadline) override;
+  std::uint32_t wakeLateMs = 0;
   // An interval of 0 never fires, as with the class library's timers.
   std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) override;
   void StartThread(std::function<void()> body) override;

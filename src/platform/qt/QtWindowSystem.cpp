@@ -1,5 +1,6 @@
 #include "platform/qt/QtWindowSystem.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 #include <xcb/xcb.h>
 
@@ -32,6 +33,7 @@
 
 #include "gfx/OpaqueCopy.h"
 #include "platform/qt/QtGeometry.h"
+#include "platform/qt/QtShmPresenter.h"
 #include "platform/qt/QtWindowInput.h"
 
 namespace platform::qt {
@@ -121,6 +123,7 @@ class QtWindow final : public Window {
   void TryGrab();
   void ReleaseGrab();
   void ShowMenu(const QPoint& screenPos);
+  void PresentArea(const QRegion& area);
 
   QtWindowSystem* system_;
   const WindowHandle handle_;
@@ -130,6 +133,7 @@ class QtWindow final : public Window {
   bool fullScreen_ = false;
   int grabTries_ = 0;
   const gfx::Bitmap* surface_ = nullptr;
+  ShmPresenter presenter_;
   FilterChain filters_;
   std::vector<MenuItem> menu_;
   QPointer<QMenu> openMenu_;
@@ -159,6 +163,17 @@ class QtWindowWidget final : public QWidget {
     setAttribute(Qt::WA_PaintOnScreen);
   }
   QPaintEngine* paintEngine() const override { return video_ ? nullptr : QWidget::paintEngine(); }
+
+  // Whether the surface may go onto the native window without Qt's painting: nothing else
+  // (a video, a child widget without a native window of its own) draws into that window.
+  bool PresentsDirectly() const {
+    if (video_ || !isVisible()) return false;
+    for (const QObject* child : children()) {
+      const auto* w = qobject_cast<const QWidget*>(child);
+      if (w != nullptr && !w->isWindow() && w->isVisible() && w->internalWinId() == 0) return false;
+    }
+    return true;
+  }
 
  protected:
   bool event(QEvent* event) override {
@@ -485,11 +500,21 @@ void QtWindow::SetSurface(const gfx::Bitmap* surface) {
 }
 
 void QtWindow::Present(const gfx::Rect& rect) {
-  if (widget_ && !rect.IsEmpty()) widget_->update(ToQRect(rect));
+  if (!rect.IsEmpty()) PresentArea(QRegion(ToQRect(rect)));
 }
 
 void QtWindow::Present(const gfx::Region& region) {
-  if (widget_ && !region.IsEmpty()) widget_->update(ToQRegion(region));
+  if (!region.IsEmpty()) PresentArea(ToQRegion(region));
+}
+
+void QtWindow::PresentArea(const QRegion& area) {
+  if (!widget_) return;
+  QRegion rest = area;
+  if (surface_ != nullptr && widget_->PresentsDirectly()) {
+    const QRegion inside = area & QRect(0, 0, surface_->Width(), surface_->Height());
+    if (presenter_.Present(*widget_, *surface_, inside)) rest -= inside;
+  }
+  if (!rest.isEmpty()) widget_->update(rest);
 }
 
 int QtWindow::InstallFilter(MessageFilter filter) { return filters_.Install(std::move(filter)); }
@@ -698,6 +723,13 @@ std::uint64_t QtWindowSystem::SteadyMicros() {
 }
 
 void QtWindowSystem::SleepUntil(std::uint64_t deadline) {
+  // The kernel wakes a thread late by its timer slack, 50 us unless set, on top of the time
+  // to be scheduled again: the slack goes to its least.
+  thread_local bool slackSet = false;
+  if (!slackSet) {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    slackSet = true;
+  }
   const timespec until{static_cast<time_t>(deadline / 1'000'000),
                        static_cast<long>(deadline % 1'000'000) * 1000};
   // A signal cuts the wait short; the absolute deadline lets it simply go on.
