@@ -146,11 +146,12 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 // cut to its cell, repeated over the grid. A step therefore adds the same sliver to every
 // cell: a thin diagonal, a span or two on each of its rows.
 //
-// GridSliver keeps, per cell row, the span the cell shows and the span already drawn. The
-// steps only move the first; at a present (DrawAtPresent) the spans between the two are
-// copied straight into the window's surface, down the frame row by row, and presented, per
-// cell, as their extent over groups of rows: a few hundred rectangles where the exact shape
-// would be ten thousand.
+// GridSliver keeps, per cell row, the span the cell shows and the span already drawn. Every
+// step moves the first; a step that a present shows (and the last) copies the spans between
+// the two straight into the window's surface, down the frame row by row, and presents them,
+// per cell, as their extent over groups of rows: a few hundred rectangles where the exact
+// shape would be ten thousand. Steps of a millisecond that each drew would pull the
+// hundred cells' cache lines through memory for pictures nobody sees.
 class GridSliver {
  public:
   // `cell` is a cell in its own coordinates; `first` is where the grid's first cell puts them.
@@ -258,12 +259,12 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   // for i = 0..9 from the left corners, 1..10 from the right ones; y likewise.
   const gfx::Rect cell{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch};
   GridSliver grid(fx, cell, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
-  DrawAtPresent drawing(fx, [&grid] { grid.Draw(); });
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
     grid.Grow(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0));
+    if (fx.StepShown(1)) grid.Draw();
     if (!fx.EndStep(1)) return;
   }
-  drawing.Finish();
+  grid.Draw();
 }
 
 void WedgeWipe(CTransitionEffects& fx, const EffectArgs& args) {

@@ -1,7 +1,5 @@
 #include "transitions/SurfaceSpans.h"
 
-#include <utility>
-
 #include "picture/ComPicture.h"
 #include "transitions/TransitionEffects.h"
 
@@ -26,10 +24,3 @@ void SurfaceSpans::Copy(const gfx::Region& region) {
     band = end;
   }
 }
-
-DrawAtPresent::DrawAtPresent(CTransitionEffects& fx, std::function<void()> draw)
-    : fx_(fx), draw_(std::move(draw)) {
-  fx_.BeforePresent = draw_;
-}
-
-DrawAtPresent::~DrawAtPresent() { fx_.BeforePresent = nullptr; }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <span>
 
 #include "gfx/Bitmap.h"
@@ -64,24 +63,4 @@ class SurfaceSpans {
   const gfx::Bitmap* frame_ = nullptr;
   std::int32_t left_ = 0, top_ = 0;
   gfx::Rect visible_;
-};
-
-// Puts an effect's drawing off until the engine presents (CTransitionEffects::BeforePresent),
-// for as long as it lives. A screen shows a new picture some sixty times a second; steps of a
-// millisecond or two that each copied their pieces into a frame-sized surface would pull the
-// same cache lines through memory again and again for pictures nobody sees. Every present
-// still shows exactly what the steps so far have revealed. Finish draws what the last steps
-// left; a run stopped before it keeps what its last present showed.
-class DrawAtPresent {
- public:
-  DrawAtPresent(CTransitionEffects& fx, std::function<void()> draw);
-  ~DrawAtPresent();
-  DrawAtPresent(const DrawAtPresent&) = delete;
-  DrawAtPresent& operator=(const DrawAtPresent&) = delete;
-
-  void Finish() { draw_(); }
-
- private:
-  CTransitionEffects& fx_;
-  std::function<void()> draw_;
 };

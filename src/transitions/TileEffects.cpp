@@ -7,7 +7,8 @@
 // way to the new frame: the boxes and the rectangle only ever grow or shrink, and a dot only
 // ever puts new pixels on the picture. So these routines draw just that part, straight from
 // the new frame, and the window ends every step with exactly the pixels of the full compose
-// and copy.
+// and copy. Increase show and Multi-Box touch the whole frame at every step, so they draw only
+// the steps a present shows (and the last), each with all that the steps before it added.
 
 #include "transitions/TileEffects.h"
 
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -121,10 +121,10 @@ class ReachedPixels {
 };
 
 // The fresh dots of Increase show's passes that the window does not show yet, by row of
-// cells. Drawn at a present (DrawAtPresent) a row of cells at a time, since the dots of several
-// passes in one row share its cache lines. A pass has a dot in every cell, so dots of a row
-// that lie close together are presented as one rectangle, which costs the window system less
-// than a rectangle per dot; the rectangle's other pixels show what they showed before.
+// cells. Drawn when a present shows the pass (and after the last) a row of cells at a time,
+// since the dots of several passes in one row share its cache lines. A pass has a dot in every cell, so dots
+// of a row that lie close together are presented as one rectangle, which costs the window system less than a
+// rectangle per dot; the rectangle's other pixels show what they showed before.
 class FreshDots {
  public:
   FreshDots(CTransitionEffects& fx, std::int32_t rows) : fx_(fx), surface_(fx), dots_(std::size_t(rows)) {}
@@ -161,8 +161,8 @@ class FreshDots {
 };
 
 // Multi-Box's boxes, which only grow (the new frame shows inside them) or only shrink (it
-// shows outside them). A step only resizes them; a present (DrawAtPresent) draws the strips
-// between the boxes it last drew and the boxes now, some hundred thin strips.
+// shows outside them). Every step resizes them; a step that a present shows (and the last)
+// draws the strips between the boxes last drawn and the boxes now, some hundred thin strips.
 class BoxFrames {
  public:
   BoxFrames(CTransitionEffects& fx, bool inside)
@@ -198,12 +198,12 @@ void MultiBox(CTransitionEffects& fx, bool fromCentre) {
   if (EmptyFrame(fx)) return;
   const std::int32_t c = fx.Width / kGrid + 1;
   BoxFrames boxes(fx, fromCentre);
-  DrawAtPresent drawing(fx, [&boxes] { boxes.Draw(); });
   for (std::int32_t n = 0; n < c; ++n) {
     boxes.Resize(fromCentre ? n : c - n);
+    if (fx.StepShown(2)) boxes.Draw();
     if (!fx.EndStep(2)) return;
   }
-  drawing.Finish();
+  boxes.Draw();
 }
 
 }  // namespace
@@ -278,7 +278,6 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
   ReachedPixels reached(w, h);
   FreshDots fresh(fx, rows);
-  DrawAtPresent drawing(fx, [&fresh] { fresh.Draw(); });
   std::vector<gfx::Point> offsets(std::size_t(columns) * std::size_t(rows));
   for (int pass = 0; pass < kDotPasses; ++pass) {
     for (std::int32_t column = 0; column < columns; ++column) {
@@ -297,9 +296,10 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
         if (reached.Mark(dot)) fresh.Add(row, dot);
       }
     }
+    if (fx.StepShown(10)) fresh.Draw();
     if (!fx.EndStep(10)) return;
   }
-  drawing.Finish();
+  fresh.Draw();
 }
 
 void Mosaic(CTransitionEffects& fx, const EffectArgs&) {

@@ -316,7 +316,6 @@ void CTransitionEffects::Touched(const gfx::Region& region) {
 }
 
 void CTransitionEffects::Flush() {
-  if (BeforePresent) BeforePresent();
   if (changedRects_.empty() && changedRegion_.IsEmpty()) return;
   if (Window != nullptr) {
     if (changedRegion_.IsEmpty() && changedRects_.size() == 1) {

@@ -127,10 +127,6 @@ class CTransitionEffects {
   // Given, it gets the step's whole delay and nothing is slept: a benchmark measures the
   // drawing alone by counting the delays here.
   std::function<void(std::uint32_t delay)> StepPause;
-  // Called first whenever the steps' changes are presented: an effect whose steps each add
-  // small pieces all over the frame may draw them here, for all the steps since the last
-  // present at once, and report them with Drawn. An effect sets it for its run only.
-  std::function<void()> BeforePresent;
   // How far apart in time the steps present what they changed, in microseconds: a screen
   // shows a new picture about sixty times a second, and steps of a millisecond or two that
   // each presented would pay the window system a frame's copy for pictures never seen. 0

@@ -1,7 +1,7 @@
 // The effects whose steps add small pieces all over the frame (Increase show, Multi-Box,
-// Multi-Wipe) copy them straight into the window's surface, and only when the engine
-// presents. The other tests present every step; these run at the engine's own pace of one
-// present per screen frame, and with the frame hanging over the window's edges.
+// Multi-Wipe) copy them straight into the window's surface, and only at the steps a present
+// shows. The other tests present every step; these run at the engine's own pace of one present
+// per screen frame, and with the frame hanging over the window's edges.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ Pixels WindowFramePixels(const TransitionStage& st) {
 // With steps of 1 to 10 ms most steps present nothing; a present shows exactly what the
 // steps so far revealed, the same pixels that a run presenting every step shows after that
 // step, and the run ends with the window showing the whole frame.
-TEST(DrawAtPresentTest, EveryPresentShowsWhatTheStepsSoFarRevealed) {
+TEST(DrawnWhenShownTest, EveryPresentShowsWhatTheStepsSoFarRevealed) {
   for (Size size : {Size{200, 150}, Size{350, 40}}) {
     for (int index : kIndices) {
       SCOPED_TRACE(Describe(index, size));
@@ -67,7 +67,7 @@ TEST(DrawAtPresentTest, EveryPresentShowsWhatTheStepsSoFarRevealed) {
 
 // A frame that hangs over the window's left and bottom edges (or its right and top edges) is
 // drawn where it lies on the window, exactly as a frame that lies on it whole, and nowhere else.
-TEST(DrawAtPresentTest, AFrameOverTheWindowsEdgesIsDrawnWhereItLiesOnIt) {
+TEST(DrawnWhenShownTest, AFrameOverTheWindowsEdgesIsDrawnWhereItLiesOnIt) {
   const int w = 61, h = 43;
   struct Place {
     int left, top;
