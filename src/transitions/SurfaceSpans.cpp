@@ -13,14 +13,5 @@ SurfaceSpans::SurfaceSpans(CTransitionEffects& fx) : left_(fx.Left), top_(fx.Top
 }
 
 void SurfaceSpans::Copy(const gfx::Region& region) {
-  const std::span<const gfx::Rect> rects = region.Rects();
-  for (std::size_t band = 0; band < rects.size();) {
-    std::size_t end = band + 1;
-    while (end < rects.size() && rects[end].top == rects[band].top) ++end;
-    const std::int32_t top = std::max(rects[band].top, visible_.top);
-    const std::int32_t bottom = std::min(rects[band].bottom, visible_.bottom);
-    for (std::int32_t y = top; y < bottom; ++y)
-      for (std::size_t i = band; i < end; ++i) Copy(y, rects[i].left, rects[i].right);
-    band = end;
-  }
+  for (const gfx::Rect& r : region) Copy(r);
 }

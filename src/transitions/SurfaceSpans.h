@@ -45,8 +45,7 @@ class SurfaceSpans {
   void Copy(const gfx::Rect& r) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) Copy(y, r.left, r.right);
   }
-  // Every pixel of `region` (frame coordinates), row by row down the frame: the pieces of a
-  // band are copied together on each of its rows, not each piece over all of its rows.
+  // Every pixel of `region` (frame coordinates).
   void Copy(const gfx::Region& region);
 
  private:
