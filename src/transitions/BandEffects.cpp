@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::int32_t kJitter = 50;
 
-std::int32_t Jitter() { return std::rand() % kJitter; }
+std::int32_t Jitter(CTransitionEffects& fx) { return fx.Random() % kJitter; }
 
 // h / w in single precision: the corner and centre fronts follow the frame's aspect with it.
 float Ratio(const CTransitionEffects& fx) { return fx.Width > 0 ? float(fx.Height) / float(fx.Width) : 0.0f; }
@@ -114,7 +114,8 @@ std::int32_t BandCount(std::int32_t extent, std::int32_t b) { return (extent + b
 class EdgeFront {
  public:
   EdgeFront(CTransitionEffects& fx, std::int32_t b, std::int32_t front)
-      : w_(fx.Width),
+      : fx_(fx),
+        w_(fx.Width),
         h_(fx.Height),
         b_(b),
         front_(front),
@@ -140,10 +141,10 @@ class EdgeFront {
     for (std::int32_t k = 0; k < count; ++k) {
       const std::int32_t y = Has(BandFront::kFromBottom) ? h_ - b_ * (k + 1) : b_ * k;
       if (Has(BandFront::kFromRight)) {
-        const std::int32_t x = std::max(0, w_ - dx - Jitter());
+        const std::int32_t x = std::max(0, w_ - dx - Jitter(fx_));
         rows_.Reveal(x, y, w_ - x, b_);
       } else {
-        rows_.Reveal(0, y, std::min(w_, dx + Jitter()), b_);
+        rows_.Reveal(0, y, std::min(w_, dx + Jitter(fx_)), b_);
       }
     }
   }
@@ -152,14 +153,15 @@ class EdgeFront {
     const std::int32_t anchor = Has(BandFront::kFromRight) ? w_ - dx : 0;
     for (std::int32_t k = 0; k < count; ++k) {
       if (Has(BandFront::kFromBottom)) {
-        const std::int32_t y = std::max(0, h_ - dy - Jitter());
+        const std::int32_t y = std::max(0, h_ - dy - Jitter(fx_));
         columns_.Reveal(anchor + b_ * k, y, b_, h_ - y);
       } else {
-        columns_.Reveal(anchor + b_ * k, 0, b_, std::min(h_, dy + Jitter()));
+        columns_.Reveal(anchor + b_ * k, 0, b_, std::min(h_, dy + Jitter(fx_)));
       }
     }
   }
 
+  CTransitionEffects& fx_;
   std::int32_t w_, h_, b_, front_;
   float ratio_;
   ShownLines rows_, columns_;
@@ -174,7 +176,8 @@ struct CentreSpans {
   std::int32_t top, bottom, left, right;
   std::vector<Span> rows, columns;
 
-  void Draw(std::int32_t w, std::int32_t h, std::int32_t b, std::int32_t e, float ratio) {
+  void Draw(CTransitionEffects& fx, std::int32_t w, std::int32_t h, std::int32_t b, std::int32_t e,
+            float ratio) {
     const std::int32_t g = Scaled(e, ratio);
     top = h / 2 - g + 1;
     bottom = h / 2 + g + 1;
@@ -183,12 +186,12 @@ struct CentreSpans {
     rows.clear();
     columns.clear();
     for (std::int32_t y = std::max(top, 0); y < std::min(h, bottom); y += b) {
-      const std::int32_t x1 = std::max(0, left - Jitter());
-      rows.push_back({y, x1, std::min(w, right + Jitter())});
+      const std::int32_t x1 = std::max(0, left - Jitter(fx));
+      rows.push_back({y, x1, std::min(w, right + Jitter(fx))});
     }
     for (std::int32_t x = std::max(left, 0); x < std::min(w, right); x += b) {
-      const std::int32_t y1 = std::max(0, top - Jitter());
-      columns.push_back({x, y1, std::min(h, bottom + Jitter())});
+      const std::int32_t y1 = std::max(0, top - Jitter(fx));
+      columns.push_back({x, y1, std::min(h, bottom + Jitter(fx))});
     }
   }
 };
@@ -213,7 +216,7 @@ class CentreFront {
 
   bool Step(std::int32_t p) {
     const std::int32_t e = shrink_ ? Limit() - p : p;
-    spans_.Draw(w_, h_, b_, e, ratio_);
+    spans_.Draw(fx_, w_, h_, b_, e, ratio_);
     if (shrink_) {
       RevealOutside();
       return e <= 0;

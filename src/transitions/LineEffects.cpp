@@ -77,7 +77,7 @@ void RandomLines(CTransitionEffects& fx, const EffectArgs& args) {
   for (std::int32_t r = 0; r <= Length(fx, rows) / 2; ++r) left.push_back(r);
   while (!left.empty()) {
     // Removing keeps the order of the rest: the next draw picks among them by position.
-    const std::size_t k = static_cast<std::size_t>(std::rand()) % left.size();
+    const std::size_t k = static_cast<std::size_t>(fx.Random()) % left.size();
     RevealLines(fx, rows, 2 * left[k], kLineWidth);
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
     if (!fx.EndStep(8)) return;
@@ -92,9 +92,9 @@ void RandomCrossLines(CTransitionEffects& fx, const EffectArgs&) {
   std::vector<std::int32_t> left;
   for (std::int32_t x = 0; x <= 2 * (w / 2); x += 2) left.push_back(x);
   while (!left.empty()) {
-    const std::size_t k = static_cast<std::size_t>(std::rand()) % left.size();
+    const std::size_t k = static_cast<std::size_t>(fx.Random()) % left.size();
     const std::int32_t x = left[k];
-    const std::int32_t y = std::rand() % h;
+    const std::int32_t y = fx.Random() % h;
     RevealLines(fx, false, x, kLineWidth);
     RevealLines(fx, true, y, kLineWidth);
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));

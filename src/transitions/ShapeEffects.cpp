@@ -35,8 +35,8 @@ gfx::Point OffCentre(const CTransitionEffects& fx) { return {fx.Width / 2 + 1, f
 // A random coordinate strictly inside 0..extent for the random pivot and centre: rand modulo
 // (extent - 1), plus 1. A frame 1 pixel wide or high has no such point; the coordinate is then
 // the middle, extent / 2, and the random value is drawn all the same.
-std::int32_t RandomInside(std::int32_t extent) {
-  const int value = std::rand();
+std::int32_t RandomInside(CTransitionEffects& fx, std::int32_t extent) {
+  const int value = fx.Random();
   return extent >= 2 ? value % (extent - 1) + 1 : extent / 2;
 }
 
@@ -62,7 +62,7 @@ void Shrink(CTransitionEffects& fx, RegionSteps& steps, std::int32_t largest, Sh
 
 // ---- circle sweep
 
-gfx::Point SweepPivot(const CTransitionEffects& fx, std::int32_t pivot) {
+gfx::Point SweepPivot(CTransitionEffects& fx, std::int32_t pivot) {
   const std::int32_t w = fx.Width, h = fx.Height;
   switch (pivot) {
     case Pivot::kLeftBottom:
@@ -74,8 +74,8 @@ gfx::Point SweepPivot(const CTransitionEffects& fx, std::int32_t pivot) {
     case Pivot::kRightTop:
       return {w, 0};
     case Pivot::kRandom: {
-      const std::int32_t y = RandomInside(h);
-      return {RandomInside(w), y};
+      const std::int32_t y = RandomInside(fx, h);
+      return {RandomInside(fx, w), y};
     }
     default:
       return {w / 2, h / 2};
@@ -235,8 +235,8 @@ void EllipseWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t w = fx.Width, h = fx.Height;
   RegionSteps steps(fx);
   if (args.a == ShapeArgs::kRandomCentre) {
-    const std::int32_t y0 = RandomInside(h);
-    const std::int32_t x0 = RandomInside(w);
+    const std::int32_t y0 = RandomInside(fx, h);
+    const std::int32_t x0 = RandomInside(fx, w);
     const auto n = static_cast<std::int32_t>(std::sqrt(double(w) * w + double(h) * h));
     Grow(fx, steps, 1, n, [&](std::int32_t i) {
       return gfx::Region::FromEllipse({x0 - i, y0 - i, x0 + i, y0 + i});

@@ -283,8 +283,8 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
     for (std::int32_t column = 0; column < columns; ++column) {
       for (std::int32_t row = 0; row < rows; ++row) {
         gfx::Point& offset = offsets[std::size_t(column) * std::size_t(rows) + std::size_t(row)];
-        offset.x = std::rand() % kDotCell;
-        offset.y = std::rand() % kDotCell;
+        offset.x = fx.Random() % kDotCell;
+        offset.y = fx.Random() % kDotCell;
       }
     }
     for (std::int32_t row = 0; row < rows; ++row) {
@@ -308,7 +308,7 @@ void Mosaic(CTransitionEffects& fx, const EffectArgs&) {
   std::vector<std::int32_t> cells(kGrid * kGrid);
   for (std::size_t n = 0; n < cells.size(); ++n) cells[n] = static_cast<std::int32_t>(n);
   while (!cells.empty()) {
-    const std::size_t k = static_cast<std::size_t>(std::rand()) % cells.size();
+    const std::size_t k = static_cast<std::size_t>(fx.Random()) % cells.size();
     RevealCell(fx, cells[k] / kGrid, cells[k] % kGrid, cw, ch);
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(k));
     if (!fx.EndStep(8)) return;

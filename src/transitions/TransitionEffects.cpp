@@ -102,7 +102,7 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
 }
 
 void CTransitionEffects::Play() {
-  std::srand(Seed());
+  random_.emplace(Seed());
   // A run stopped while it waited for the GUI thread belongs to a picture the player has
   // left: the window may already show the next one.
   const bool stoppedBeforeStart = StopRequested();

@@ -8,12 +8,15 @@
 // 0..Height); the engine moves everything by (Left, Top).
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/Rect.h"
 #include "gfx/Region.h"
+#include "platform/CRandom.h"
 #include "transitions/TransitionRequest.h"
 
 class CComPicture;
@@ -123,6 +126,8 @@ class CTransitionEffects {
   // in the same second draw the same edges. Tests and benchmarks may fix it.
   unsigned (*Seed)() = TimeSeed;
   static unsigned TimeSeed();
+  // The run's next pseudo-random number, 0..RAND_MAX: rand()'s sequence after srand(Seed()).
+  int Random() { return random_ ? random_->Next() : std::rand(); }
   // How a step waits; empty means waiting for the step's end on the window system's clock.
   // Given, it gets the step's whole delay and nothing is slept: a benchmark measures the
   // drawing alone by counting the delays here.
@@ -156,6 +161,7 @@ class CTransitionEffects {
   // Microseconds on the clock the steps keep: the window system's, or the counted delays.
   std::uint64_t Now() const;
 
+  std::optional<platform::CRandom> random_;
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
