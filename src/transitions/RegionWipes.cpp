@@ -124,7 +124,7 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
   RegionSteps steps(fx);
   if (args.b == RegionWipeArgs::kToCorners) {
     for (std::int32_t t = w; t > 0; t -= kStep) {
-      if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), CornerTriangles(corners, t, w, h)));
+      if (steps.Wanted(2, t <= kStep)) steps.Reveal(Minus(steps.Frame(), CornerTriangles(corners, t, w, h)));
       if (!fx.EndStep(2)) return;
     }
     return;
@@ -133,7 +133,7 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const bool single = std::popcount(static_cast<std::uint32_t>(corners)) == 1;
   const std::int32_t end = single ? 2 * w : w;
   for (std::int32_t t = 0; t < end; t += kStep) {
-    if (!steps.FrameShown()) steps.Reveal(CornerTriangles(corners, t, w, h));
+    if (steps.Wanted(2, t + kStep >= end)) steps.Reveal(CornerTriangles(corners, t, w, h));
     if (!fx.EndStep(2)) return;
   }
 }
@@ -276,6 +276,8 @@ void WedgeWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t across = shape.acrossX ? h : w;
   RegionSteps steps(fx);
   auto show = [&](auto region) {
+    // The wedge opens, sweeps and closes: a region holds only part of the one before, so
+    // every step is drawn.
     if (!steps.FrameShown()) steps.Reveal(region());
     return fx.EndStep(2);
   };

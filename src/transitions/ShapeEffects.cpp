@@ -46,7 +46,7 @@ std::int32_t RandomInside(CTransitionEffects& fx, std::int32_t extent) {
 template <typename Shape>
 void Grow(CTransitionEffects& fx, RegionSteps& steps, std::int32_t first, std::int32_t end, Shape&& shape) {
   for (std::int32_t i = first; i < end; ++i) {
-    if (!steps.FrameShown()) steps.Reveal(shape(i));
+    if (steps.Wanted(2, i + 1 == end)) steps.Reveal(shape(i));
     if (!fx.EndStep(2)) return;
   }
 }
@@ -55,7 +55,7 @@ void Grow(CTransitionEffects& fx, RegionSteps& steps, std::int32_t first, std::i
 template <typename Shape>
 void Shrink(CTransitionEffects& fx, RegionSteps& steps, std::int32_t largest, Shape&& shape) {
   for (std::int32_t i = largest; i >= 0; --i) {
-    if (!steps.FrameShown()) steps.Reveal(Minus(steps.Frame(), shape(i)));
+    if (steps.Wanted(2, i == 0)) steps.Reveal(Minus(steps.Frame(), shape(i)));
     if (!fx.EndStep(2)) return;
   }
 }
@@ -145,6 +145,10 @@ gfx::Region FanBlades(bool anticlockwise, bool fromCorners, const CTransitionEff
 
 RegionSteps::RegionSteps(CTransitionEffects& fx) : fx_(fx), frame_(gfx::Rect{0, 0, fx.Width, fx.Height}) {}
 
+bool RegionSteps::Wanted(std::uint32_t delay, bool last) const {
+  return !FrameShown() && (last || fx_.StepShown(delay));
+}
+
 void RegionSteps::Reveal(gfx::Region region) {
   if (!frame_.BoundingBox().Contains(region.BoundingBox()))
     region = gfx::Region::Combine(region, frame_, gfx::RegionOp::And);
@@ -194,7 +198,8 @@ void CircleSweep(CTransitionEffects& fx, const EffectArgs& args) {
     }
     // The step that reaches the end shows nothing of its own: the closing copy follows.
     if ((phase != before && phase == args.c) || phase == ShapeArgs::kSweepDone) return;
-    if (!steps.FrameShown())
+    // The closing copy shows the frame whole after the last step.
+    if (steps.Wanted(1))
       steps.Reveal(
           gfx::Region::FromPolygon(std::span(outline.points, outline.count), gfx::FillMode::Winding));
     if (!fx.EndStep(1)) return;
@@ -280,6 +285,7 @@ void FanWipe(CTransitionEffects& fx, const EffectArgs& args) {
     } else if (fromCorners && used > cx) {
       return;
     }
+    // The blades turn: a region holds only part of the one before, so every step is drawn.
     if (!steps.FrameShown()) steps.Reveal(FanBlades(anticlockwise, stepFromCorners, fx, used, v));
     if (!fx.EndStep(2)) return;
   }

@@ -60,6 +60,10 @@ class RegionSteps {
   // True once a step's region covered the whole frame: no later region can change a pixel,
   // so the steps that remain need not build theirs.
   bool FrameShown() const { return previous_ == frame_; }
+  // Whether the step ending with `delay` needs its region built: not once the frame is
+  // shown, and not when no present will show the step unless it is the `last`. The regions
+  // grow, so the next one drawn takes in what a skipped one would have shown.
+  bool Wanted(std::uint32_t delay, bool last = false) const;
   const gfx::Region& Frame() const { return frame_; }
 
  private:
