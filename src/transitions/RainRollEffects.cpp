@@ -175,21 +175,32 @@ void Rain(CTransitionEffects& fx, const EffectArgs& args) {
                 rows ? at : 0, gfx::Rop::SrcCopy);
   };
 
+  // Every step takes its strip, since a short last one keeps lines of the one before; but
+  // a step that no present will show stretches nothing, and the next one drawn reveals all
+  // the lines the strip has passed since.
   if (effects::StartsAtTopLeft(args.a)) {
+    std::int32_t revealedTo = 0;
     for (std::int32_t at = 0; at < length; at += s) {
       take(at);
-      const std::int32_t previous = std::max(0, at - s);
-      fx.RevealRect(Lines(fx, rows, previous, at - previous));
-      fx.StretchToFrame(strip, stripArea, Lines(fx, rows, at, length - at));
+      if (at + s >= length || fx.StepShown(1)) {
+        const std::int32_t previous = std::min(revealedTo, std::max(0, at - s));
+        fx.RevealRect(Lines(fx, rows, previous, at - previous));
+        revealedTo = at;
+        fx.StretchToFrame(strip, stripArea, Lines(fx, rows, at, length - at));
+      }
       if (!fx.EndStep(1)) return;
     }
     return;
   }
+  std::int32_t revealedFrom = length;
   for (std::int32_t d = s; d < length; d += s) {
     const std::int32_t at = length - d;
     take(at);
-    fx.RevealRect(Lines(fx, rows, at, s));
-    fx.StretchToFrame(strip, stripArea, Lines(fx, rows, 0, at));
+    if (d + s >= length || fx.StepShown(1)) {
+      fx.RevealRect(Lines(fx, rows, at, std::max(s, revealedFrom - at)));
+      revealedFrom = at;
+      fx.StretchToFrame(strip, stripArea, Lines(fx, rows, 0, at));
+    }
     if (!fx.EndStep(1)) return;
   }
 }
@@ -248,6 +259,12 @@ void ShowCombs(CTransitionEffects& fx, const EffectArgs& args) {
     // Step i: even line a (a = 0, 2, .., 2i) shows line a + shift, and line shift + a + 1
     // shows line a + 1.
     const std::int32_t shift = 2 * (n - i);
+    // The combs only ever cover more lines, so a step that no present will show is left for
+    // the next one drawn.
+    if (i + std::max(1, args.b) <= n && !fx.StepShown(2)) {
+      if (!fx.EndStep(2)) return;
+      continue;
+    }
     picture.Draw(shift, 2 * i);
     // The even comb reaches from the near edge to line 2i at most, the odd one from line
     // shift + 1 to past the far edge (its last line is 2n + 1).

@@ -2,7 +2,8 @@
 // rectangle that grows inside the frame. The rectangles hold each other, and the picture they
 // are drawn into starts as the start picture under the frame, which is what the window shows
 // there: so that picture would always equal the window under the frame, and each step scales
-// straight into the window's surface and presents its own rectangle alone.
+// straight into the window's surface and presents its own rectangle alone. A rectangle holds
+// all before it, so a step that no present will show need not be drawn at all.
 
 #include "transitions/StretchEffects.h"
 
@@ -51,11 +52,9 @@ void StretchFromEdge(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t limit = widthGrows ? w : h;
   Stretcher stretcher(fx);
   for (std::int32_t e = 0; e < limit; e += step) {
-    if (widthGrows) {
-      stretcher.StretchInto(gfx::Rect::FromSize(farEdge ? w - e : 0, 0, e, h));
-    } else {
-      stretcher.StretchInto(gfx::Rect::FromSize(0, farEdge ? h - e : 0, w, e));
-    }
+    if (e + step >= limit || fx.StepShown(kDelay))
+      stretcher.StretchInto(widthGrows ? gfx::Rect::FromSize(farEdge ? w - e : 0, 0, e, h)
+                                       : gfx::Rect::FromSize(0, farEdge ? h - e : 0, w, e));
     if (!fx.EndStep(kDelay)) return;
   }
 }
@@ -69,7 +68,9 @@ void StretchFromCorner(CTransitionEffects& fx, const EffectArgs& args) {
   const std::int32_t limit = effects::CornerSteps(w, h);
   Stretcher stretcher(fx);
   for (std::int32_t t = 0;; t += fx.Speed) {
-    if (t < limit) stretcher.StretchInto(effects::CornerRect(w, h, t, args.a != 0, args.b != 0));
+    const bool last = t + fx.Speed >= limit;
+    if (t < limit && (last || fx.StepShown(kDelay)))
+      stretcher.StretchInto(effects::CornerRect(w, h, t, args.a != 0, args.b != 0));
     if (!fx.EndStep(kDelay) || t >= limit) return;
   }
 }
@@ -78,8 +79,9 @@ void StretchFromCenter(CTransitionEffects& fx, const EffectArgs&) {
   if (EmptyFrame(fx)) return;
   const std::int32_t w = fx.Width, h = fx.Height;
   Stretcher stretcher(fx);
-  for (std::int32_t t = 0; t < effects::CentredSteps(w, h); t += fx.Speed) {
-    stretcher.StretchInto(effects::CentredRect(w, h, t));
+  const std::int32_t steps = effects::CentredSteps(w, h);
+  for (std::int32_t t = 0; t < steps; t += fx.Speed) {
+    if (t + fx.Speed >= steps || fx.StepShown(kDelay)) stretcher.StretchInto(effects::CentredRect(w, h, t));
     if (!fx.EndStep(kDelay)) return;
   }
 }
