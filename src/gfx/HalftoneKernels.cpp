@@ -2,10 +2,18 @@
 
 #include <atomic>
 #include <bit>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define ZEMRA_GFX_SSE2 1
 #include <emmintrin.h>
+// AVX2 loops chosen at run time, where the compiler can build single functions for it. Not on
+// Windows: GCC there cannot align the stack for 32-byte vectors that it spills.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(_WIN32)
+#define ZEMRA_GFX_AVX2 1
+#include <immintrin.h>
+#endif
 #elif defined(__ARM_NEON) || defined(__ARM_NEON__)
 #define ZEMRA_GFX_NEON 1
 #include <arm_neon.h>
@@ -321,8 +329,199 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
   LanesToPixelsPortable(in + 4 * i, count - i, divide, out + i);
 }
 
-bool HasSimd() { return true; }
-const char* SimdName() { return "SSE2"; }
+// ---- AVX2 -----------------------------------------------------------------------------------
+
+#ifdef ZEMRA_GFX_AVX2
+
+// The SSE2 loops twice as wide, with the same sums. A 256-bit vector works as two 128-bit
+// halves, so results come out with the halves' pixels interleaved and are put back in order
+// before they are stored.
+
+#define ZEMRA_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+ZEMRA_AVX2 inline __m256i Load256(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+ZEMRA_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// Int16 lanes of four neighbours t..t+3 (B, G, R, X each), rearranged for madd: the low half
+// holds the channels of t and t+1 side by side, the high half those of t+2 and t+3.
+ZEMRA_AVX2 inline __m256i NeighbourPairs(__m256i lanes) {
+  return _mm256_unpacklo_epi16(lanes, _mm256_srli_si256(lanes, 8));
+}
+
+// Weights w[0..3] matching NeighbourPairs: (w0, w1) across the low half, (w2, w3) the high.
+ZEMRA_AVX2 inline __m256i FourWeights(const std::uint16_t* w) {
+  const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
+  return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+}
+
+ZEMRA_AVX2 inline __m128i AddHalves(__m256i v) {
+  return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// FilterOne and ReduceOne four taps at a time; the last one to three taps go through those.
+ZEMRA_AVX2 inline __m128i FilterOneAvx2(const Pixel* p, const std::uint16_t* w, std::int32_t n) {
+  __m256i acc = _mm256_setzero_si256();
+  std::int32_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const __m256i lanes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(lanes), FourWeights(w + t)));
+  }
+  const __m128i sum = AddHalves(acc);
+  return t < n ? _mm_add_epi32(sum, FilterOne(p + t, w + t, n - t)) : sum;
+}
+
+ZEMRA_AVX2 inline __m128i ReduceOneAvx2(const std::int16_t* p, const std::uint16_t* w, std::int32_t n) {
+  __m256i acc = _mm256_setzero_si256();
+  std::int32_t t = 0;
+  for (; t + 4 <= n; t += 4)
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(Load256(p + 4 * t)), FourWeights(w + t)));
+  const __m128i sum = AddHalves(acc);
+  return t < n ? _mm_add_epi32(sum, ReduceOne(p + 4 * t, w + t, n - t)) : sum;
+}
+
+// Interleaved lanes of two rows, weighted, summed and divided by a power of two.
+ZEMRA_AVX2 inline __m256i MixTwo(__m256i lanes, __m256i pair, __m256i half, __m128i bits) {
+  return _mm256_srl_epi32(_mm256_add_epi32(_mm256_madd_epi16(lanes, pair), half), bits);
+}
+
+// Puts the 64-bit quarters (0, 2, 1, 3) of in-half packed results back in order.
+ZEMRA_AVX2 inline __m256i InOrder(__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); }
+
+}  // namespace
+
+ZEMRA_AVX2 void FilterRowAvx2(const Pixel* in, const Taps& taps, std::size_t count, int shift,
+                              std::int16_t* out) {
+  const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::size_t j = i + 1 < count ? i + 1 : i;
+    const __m128i a =
+        FilterOneAvx2(in + taps.start[i], taps.weights + taps.offset[i], taps.offset[i + 1] - taps.offset[i]);
+    const __m128i b = j == i ? a
+                             : FilterOneAvx2(in + taps.start[j], taps.weights + taps.offset[j],
+                                             taps.offset[j + 1] - taps.offset[j]);
+    const __m128i words = _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(a, round), bits),
+                                          _mm_sra_epi32(_mm_add_epi32(b, round), bits));
+    if (j != i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), words);
+    else
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), words);
+  }
+}
+
+ZEMRA_AVX2 void ComposeRowAvx2(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
+                               std::size_t count, const Divider& divide, Pixel* out) {
+  // Growing or keeping the height, a row mixes at most two rows: eight pixels at a time. The
+  // rest, and every other case, takes the SSE2 loop.
+  std::size_t x = 0;
+  if (taps <= 2 && divide.powerOfTwo) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pair = _mm256_set1_epi32(std::int32_t(weights[0] | (taps == 2 ? weights[1] << 16 : 0u)));
+    const __m256i half = _mm256_set1_epi32(std::int32_t(divide.half));
+    const __m128i bits = _mm_cvtsi32_si128(divide.shift);
+    const __m256i rgb = _mm256_set1_epi32(std::int32_t(kRgbMask));
+    const std::int16_t* r0 = rows[0];
+    const std::int16_t* r1 = taps == 2 ? rows[1] : nullptr;
+    for (; x + 8 <= count; x += 8) {
+      const __m256i a0 = Load256(r0 + 4 * x), a1 = Load256(r0 + 4 * x + 16);
+      const __m256i b0 = r1 != nullptr ? Load256(r1 + 4 * x) : zero;
+      const __m256i b1 = r1 != nullptr ? Load256(r1 + 4 * x + 16) : zero;
+      // Halves: pixels (0, 2) (1, 3) (4, 6) (5, 7).
+      const __m256i s0 = MixTwo(_mm256_unpacklo_epi16(a0, b0), pair, half, bits);
+      const __m256i s1 = MixTwo(_mm256_unpackhi_epi16(a0, b0), pair, half, bits);
+      const __m256i s2 = MixTwo(_mm256_unpacklo_epi16(a1, b1), pair, half, bits);
+      const __m256i s3 = MixTwo(_mm256_unpackhi_epi16(a1, b1), pair, half, bits);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+      Store256(out + x, _mm256_and_si256(InOrder(bytes), rgb));
+    }
+  }
+  if (x == count) return;
+  if (taps > 2 * kMaxPairs) {
+    ComposeRowPortable(rows, weights, taps, count, divide, out);
+    return;
+  }
+  const std::int16_t* rest[2 * kMaxPairs];
+  for (int t = 0; t < taps; ++t) rest[t] = rows[t] + 4 * x;
+  ComposeRowSimd(rest, weights, taps, count - x, divide, out + x);
+}
+
+ZEMRA_AVX2 void BlendRowsAvx2(const Pixel* const* rows, const std::uint16_t* weights, int taps,
+                              std::size_t count, int shift, std::int16_t* out) {
+  if (taps > 2 * kMaxPairs) {
+    BlendRowsPortable(rows, weights, taps, count, shift, out);
+    return;
+  }
+  __m256i pairs[kMaxPairs];
+  for (int t = 0; t < taps; t += 2)
+    pairs[t / 2] = _mm256_set1_epi32(std::int32_t(weights[t] | (t + 1 < taps ? weights[t + 1] << 16 : 0u)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  std::size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // Halves: pixels (0, 4) (1, 5) (2, 6) (3, 7).
+    __m256i acc[4] = {zero, zero, zero, zero};
+    for (int t = 0; t < taps; t += 2) {
+      const __m256i a = Load256(rows[t] + x);
+      const __m256i b = t + 1 < taps ? Load256(rows[t + 1] + x) : zero;
+      const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+      const __m256i pair = pairs[t / 2];
+      acc[0] = _mm256_add_epi32(acc[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), pair));
+      acc[1] = _mm256_add_epi32(acc[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), pair));
+      acc[2] = _mm256_add_epi32(acc[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), pair));
+      acc[3] = _mm256_add_epi32(acc[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), pair));
+    }
+    for (__m256i& v : acc) v = _mm256_sra_epi32(_mm256_add_epi32(v, round), bits);
+    // Halves (0 1, 4 5) and (2 3, 6 7).
+    const __m256i p01 = _mm256_packs_epi32(acc[0], acc[1]), p23 = _mm256_packs_epi32(acc[2], acc[3]);
+    Store256(out + 4 * x, _mm256_permute2x128_si256(p01, p23, 0x20));
+    Store256(out + 4 * x + 16, _mm256_permute2x128_si256(p01, p23, 0x31));
+  }
+  if (x == count) return;
+  const Pixel* rest[2 * kMaxPairs];
+  for (int t = 0; t < taps; ++t) rest[t] = rows[t] + x;
+  BlendRowsSimd(rest, weights, taps, count - x, shift, out + 4 * x);
+}
+
+ZEMRA_AVX2 void ReduceRowAvx2(const std::int16_t* in, const Taps& taps, std::size_t count,
+                              const Divider& divide, Pixel* out) {
+  const DivideLanes lanes(divide);
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::size_t j = i + 1 < count ? i + 1 : i;
+    const __m128i a = ReduceOneAvx2(in + 4 * std::size_t(taps.start[i]), taps.weights + taps.offset[i],
+                                    taps.offset[i + 1] - taps.offset[i]);
+    const __m128i b = j == i
+                          ? a
+                          : ReduceOneAvx2(in + 4 * std::size_t(taps.start[j]), taps.weights + taps.offset[j],
+                                          taps.offset[j + 1] - taps.offset[j]);
+    StoreDivided(lanes, a, b, j != i, out + i);
+  }
+}
+
+ZEMRA_AVX2 void LanesToPixelsAvx2(const std::int16_t* in, std::size_t count, const Divider& divide,
+                                  Pixel* out) {
+  std::size_t i = 0;
+  if (divide.SmallPowerOfTwo()) {
+    const __m256i half = _mm256_set1_epi16(std::int16_t(divide.half));
+    const __m128i bits = _mm_cvtsi32_si128(divide.shift);
+    const __m256i rgb = _mm256_set1_epi32(std::int32_t(kRgbMask));
+    for (; i + 8 <= count; i += 8) {
+      const __m256i a = _mm256_srl_epi16(_mm256_add_epi16(Load256(in + 4 * i), half), bits);
+      const __m256i b = _mm256_srl_epi16(_mm256_add_epi16(Load256(in + 4 * i + 16), half), bits);
+      Store256(out + i, _mm256_and_si256(InOrder(_mm256_packus_epi16(a, b)), rgb));
+    }
+  }
+  LanesToPixelsSimd(in + 4 * i, count - i, divide, out + i);
+}
+
+#undef ZEMRA_AVX2
+
+#endif  // ZEMRA_GFX_AVX2
 
 #elif defined(ZEMRA_GFX_NEON)
 
@@ -422,52 +621,61 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
   LanesToPixelsPortable(in + 4 * i, count - i, divide, out + i);
 }
 
-bool HasSimd() { return true; }
-const char* SimdName() { return "NEON"; }
-
-#else
-
-void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
-  FilterRowPortable(in, taps, count, shift, out);
-}
-
-void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
-                    std::size_t count, const Divider& divide, Pixel* out) {
-  ComposeRowPortable(rows, weights, taps, count, divide, out);
-}
-
-void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
-                   int shift, std::int16_t* out) {
-  BlendRowsPortable(rows, weights, taps, count, shift, out);
-}
-
-void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
-                   Pixel* out) {
-  ReduceRowPortable(in, taps, count, divide, out);
-}
-
-void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out) {
-  LanesToPixelsPortable(in, count, divide, out);
-}
-
-bool HasSimd() { return false; }
-const char* SimdName() { return "portable"; }
-
 #endif
 
 // ---- choice ---------------------------------------------------------------------------------
 
 namespace {
 
-constexpr Kernels kPortable{FilterRowPortable, ComposeRowPortable, BlendRowsPortable, ReduceRowPortable,
-                            LanesToPixelsPortable};
-constexpr Kernels kSimd{FilterRowSimd, ComposeRowSimd, BlendRowsSimd, ReduceRowSimd, LanesToPixelsSimd};
-std::atomic<bool> portableOnly{false};
+constexpr Kernels kPortable{"portable",        FilterRowPortable, ComposeRowPortable,
+                            BlendRowsPortable, ReduceRowPortable, LanesToPixelsPortable};
+#if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
+#ifdef ZEMRA_GFX_SSE2
+constexpr const char* kVectorName = "SSE2";
+#else
+constexpr const char* kVectorName = "NEON";
+#endif
+constexpr Kernels kVector{kVectorName,   FilterRowSimd, ComposeRowSimd,
+                          BlendRowsSimd, ReduceRowSimd, LanesToPixelsSimd};
+#endif
+#ifdef ZEMRA_GFX_AVX2
+constexpr Kernels kAvx2{"AVX2",        FilterRowAvx2, ComposeRowAvx2,
+                        BlendRowsAvx2, ReduceRowAvx2, LanesToPixelsAvx2};
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+std::vector<const Kernels*> FindVectorKernels() {
+  std::vector<const Kernels*> sets;
+#if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
+  sets.push_back(&kVector);
+#endif
+#ifdef ZEMRA_GFX_AVX2
+  if (HasAvx2()) sets.push_back(&kAvx2);
+#endif
+  return sets;
+}
+
+std::atomic<const Kernels*> chosen{nullptr};
 
 }  // namespace
 
-const Kernels& ActiveKernels() { return portableOnly.load(std::memory_order_relaxed) ? kPortable : kSimd; }
+const Kernels& PortableKernels() { return kPortable; }
 
-void UsePortableKernels(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+const std::vector<const Kernels*>& VectorKernels() {
+  static const std::vector<const Kernels*> sets = FindVectorKernels();
+  return sets;
+}
+
+const Kernels& ActiveKernels() {
+  if (const Kernels* kernels = chosen.load(std::memory_order_relaxed)) return *kernels;
+  static const Kernels& widest = VectorKernels().empty() ? kPortable : *VectorKernels().back();
+  return widest;
+}
+
+void UseKernels(const Kernels* kernels) { chosen.store(kernels, std::memory_order_relaxed); }
 
 }  // namespace gfx::halftone

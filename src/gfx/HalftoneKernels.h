@@ -1,11 +1,12 @@
 #pragma once
 
 // Internal to the raster: the inner loops of halftone stretching (StretchBlt.cpp), in a
-// portable version and, where the processor has it, a vector version (SSE2 on x86, NEON on
-// ARM) with the same integer arithmetic and therefore the same results, bit for bit.
+// portable version and, where the processor has it, vector versions (SSE2 and AVX2 on x86,
+// NEON on ARM) with the same integer arithmetic and therefore the same results, bit for bit.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/Color.h"
 
@@ -67,13 +68,10 @@ void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, 
 void LanesToPixelsPortable(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out);
 void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out);
 
-// True when the Simd versions are real vector code rather than the portable loops.
-bool HasSimd();
-// "SSE2", "NEON" or "portable".
-const char* SimdName();
-
-// One set of the loops above.
+// One set of the loops above: the portable set, the SSE2 or NEON set, or AVX2 loops where
+// the processor has them (chosen at run time).
 struct Kernels {
+  const char* name;  // "portable", "SSE2", "NEON" or "AVX2"
   decltype(&FilterRowPortable) filterRow;
   decltype(&ComposeRowPortable) composeRow;
   decltype(&BlendRowsPortable) blendRows;
@@ -81,9 +79,13 @@ struct Kernels {
   decltype(&LanesToPixelsPortable) lanesToPixels;
 };
 
-// The set StretchBlt draws with: the vector loops, unless the portable ones were asked for
-// (tests compare the two through whole pictures).
+const Kernels& PortableKernels();
+// The vector sets this build and this processor can run, narrowest first; empty without any.
+const std::vector<const Kernels*>& VectorKernels();
+
+// The set StretchBlt draws with: the widest vector set, unless another was chosen (tests and
+// benchmarks compare the sets through whole pictures). nullptr chooses the widest again.
 const Kernels& ActiveKernels();
-void UsePortableKernels(bool portable);
+void UseKernels(const Kernels* kernels);
 
 }  // namespace gfx::halftone
