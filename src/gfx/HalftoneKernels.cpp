@@ -84,6 +84,32 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
   }
 }
 
+void FilterRowPaddedPortable(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+                             std::int16_t* out) {
+  const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pixel* p = in + taps.start[i];
+    const std::uint16_t* w = taps.weights + i * std::size_t(taps.width);
+    std::int32_t sum[4] = {0, 0, 0, 0};
+    for (std::int32_t t = 0; t < taps.width; ++t)
+      for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * w[t];
+    for (int c = 0; c < 4; ++c) out[4 * i + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
+  }
+}
+
+void ReduceRowPaddedPortable(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                             const Divider& divide, Pixel* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
+    const std::uint16_t* w = taps.weights + i * std::size_t(taps.width);
+    std::int32_t sum[3] = {0, 0, 0};
+    for (std::int32_t t = 0; t < taps.width; ++t)
+      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * w[t];
+    out[i] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
+             divide(std::uint32_t(sum[0]));
+  }
+}
+
 void LanesToPixelsPortable(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t* p = in + 4 * i;
@@ -384,6 +410,23 @@ ZEMRA_AVX2 inline __m128i ReduceOneAvx2(const std::int16_t* p, const std::uint16
   return t < n ? _mm_add_epi32(sum, ReduceOne(p + 4 * t, w + t, n - t)) : sum;
 }
 
+// The channel sums of one index over padded taps, four at a time.
+ZEMRA_AVX2 inline __m128i FilterPadded(const Pixel* p, const std::uint16_t* w, std::size_t width) {
+  __m256i acc = _mm256_setzero_si256();
+  for (std::size_t t = 0; t < width; t += 4) {
+    const __m256i lanes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(lanes), FourWeights(w + t)));
+  }
+  return AddHalves(acc);
+}
+
+ZEMRA_AVX2 inline __m128i ReducePadded(const std::int16_t* p, const std::uint16_t* w, std::size_t width) {
+  __m256i acc = _mm256_setzero_si256();
+  for (std::size_t t = 0; t < width; t += 4)
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(Load256(p + 4 * t)), FourWeights(w + t)));
+  return AddHalves(acc);
+}
+
 // Interleaved lanes of two rows, weighted, summed and divided by a power of two.
 ZEMRA_AVX2 inline __m256i MixTwo(__m256i lanes, __m256i pair, __m256i half, __m128i bits) {
   return _mm256_srl_epi32(_mm256_add_epi32(_mm256_madd_epi16(lanes, pair), half), bits);
@@ -499,6 +542,37 @@ ZEMRA_AVX2 void ReduceRowAvx2(const std::int16_t* in, const Taps& taps, std::siz
                           ? a
                           : ReduceOneAvx2(in + 4 * std::size_t(taps.start[j]), taps.weights + taps.offset[j],
                                           taps.offset[j + 1] - taps.offset[j]);
+    StoreDivided(lanes, a, b, j != i, out + i);
+  }
+}
+
+ZEMRA_AVX2 void FilterRowPaddedAvx2(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+                                    std::int16_t* out) {
+  const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  const std::size_t width = std::size_t(taps.width);
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::size_t j = i + 1 < count ? i + 1 : i;
+    const __m128i a = FilterPadded(in + taps.start[i], taps.weights + i * width, width);
+    const __m128i b = j == i ? a : FilterPadded(in + taps.start[j], taps.weights + j * width, width);
+    const __m128i words = _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(a, round), bits),
+                                          _mm_sra_epi32(_mm_add_epi32(b, round), bits));
+    if (j != i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), words);
+    else
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), words);
+  }
+}
+
+ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                                    const Divider& divide, Pixel* out) {
+  const DivideLanes lanes(divide);
+  const std::size_t width = std::size_t(taps.width);
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::size_t j = i + 1 < count ? i + 1 : i;
+    const __m128i a = ReducePadded(in + 4 * std::size_t(taps.start[i]), taps.weights + i * width, width);
+    const __m128i b =
+        j == i ? a : ReducePadded(in + 4 * std::size_t(taps.start[j]), taps.weights + j * width, width);
     StoreDivided(lanes, a, b, j != i, out + i);
   }
 }
@@ -627,20 +701,26 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
 
 namespace {
 
-constexpr Kernels kPortable{"portable",        FilterRowPortable, ComposeRowPortable,
-                            BlendRowsPortable, ReduceRowPortable, LanesToPixelsPortable};
+constexpr Kernels kPortable{"portable",
+                            FilterRowPortable,
+                            ComposeRowPortable,
+                            BlendRowsPortable,
+                            ReduceRowPortable,
+                            LanesToPixelsPortable,
+                            nullptr,
+                            nullptr};
 #if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
 #ifdef ZEMRA_GFX_SSE2
 constexpr const char* kVectorName = "SSE2";
 #else
 constexpr const char* kVectorName = "NEON";
 #endif
-constexpr Kernels kVector{kVectorName,   FilterRowSimd, ComposeRowSimd,
-                          BlendRowsSimd, ReduceRowSimd, LanesToPixelsSimd};
+constexpr Kernels kVector{kVectorName,   FilterRowSimd,     ComposeRowSimd, BlendRowsSimd,
+                          ReduceRowSimd, LanesToPixelsSimd, nullptr,        nullptr};
 #endif
 #ifdef ZEMRA_GFX_AVX2
-constexpr Kernels kAvx2{"AVX2",        FilterRowAvx2, ComposeRowAvx2,
-                        BlendRowsAvx2, ReduceRowAvx2, LanesToPixelsAvx2};
+constexpr Kernels kAvx2{"AVX2",        FilterRowAvx2,     ComposeRowAvx2,      BlendRowsAvx2,
+                        ReduceRowAvx2, LanesToPixelsAvx2, FilterRowPaddedAvx2, ReduceRowPaddedAvx2};
 
 bool HasAvx2() {
   __builtin_cpu_init();

@@ -62,6 +62,21 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
 void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
                    Pixel* out);
 
+// The taps of an axis laid out for loops that read the same number of inputs for every index:
+// each index has `width` weights (a multiple of 4), 0 past its own taps. The input must be
+// readable for `width` entries from every index's start.
+struct PaddedTaps {
+  const std::int32_t* start;
+  const std::uint16_t* weights;  // `width` per index
+  std::int32_t width;
+};
+
+// FilterRow and ReduceRow over padded taps, with the same results.
+void FilterRowPaddedPortable(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+                             std::int16_t* out);
+void ReduceRowPaddedPortable(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                             const Divider& divide, Pixel* out);
+
 // An axis that keeps its size: lanes as FilterRow or BlendRows left them, each channel divided
 // by `divide`, which must be a power of two of at most 2^8; the X byte comes out 0. The same
 // as ComposeRow over one row, or ReduceRow with one tap per pixel, of weight 1.
@@ -77,6 +92,10 @@ struct Kernels {
   decltype(&BlendRowsPortable) blendRows;
   decltype(&ReduceRowPortable) reduceRow;
   decltype(&LanesToPixelsPortable) lanesToPixels;
+  // Where a set has them (null otherwise): FilterRow and ReduceRow over padded taps, faster
+  // than the plain ones for a few taps per index.
+  decltype(&FilterRowPaddedPortable) filterRowPadded;
+  decltype(&ReduceRowPaddedPortable) reduceRowPadded;
 };
 
 const Kernels& PortableKernels();

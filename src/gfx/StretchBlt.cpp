@@ -82,8 +82,18 @@ struct AxisFilter {
   std::vector<std::int32_t> start;   // per index: first source index
   std::vector<std::int32_t> offset;  // per index: where its weights begin in `weights`
   std::vector<std::uint16_t> weights;
+  // The weights again, `padWidth` to an index, for loops that read as many inputs for every
+  // index (PaddedTaps); empty where the loops have no such form.
+  std::int32_t padWidth = 0;
+  std::vector<std::uint16_t> padded;
 
   std::int32_t Taps(std::size_t i) const { return offset[i + 1] - offset[i]; }
+  halftone::Taps View(std::size_t from, const std::int32_t* starts) const {
+    return {starts + from, offset.data() + from, weights.data()};
+  }
+  halftone::PaddedTaps PaddedView(std::size_t from, const std::int32_t* starts) const {
+    return {starts + from, padded.data() + from * std::size_t(padWidth), padWidth};
+  }
   bool IsEmpty() const { return first >= last; }
 };
 
@@ -165,6 +175,19 @@ AxisFilter BuildAxis(std::int32_t dstPos, std::int32_t dstLen, std::int32_t dstL
   return f;
 }
 
+// Lays out the weights of an axis that filters (rather than copies) for the kernels' padded
+// loops, where they have them. Few indices take more taps than the others, so the padding
+// costs little.
+void PadTaps(AxisFilter& f, const halftone::Kernels& kernels) {
+  if (f.keepsSize || f.IsEmpty() || kernels.reduceRowPadded == nullptr) return;
+  f.padWidth = (f.maxTaps + 3) & ~3;
+  const std::size_t n = f.start.size(), width = std::size_t(f.padWidth);
+  f.padded.assign(n * width, 0);
+  for (std::size_t k = 0; k < n; ++k)
+    std::copy(f.weights.begin() + f.offset[k], f.weights.begin() + f.offset[k + 1],
+              f.padded.begin() + k * width);
+}
+
 // Rows of the source filtered along x, four int16 lanes per pixel (B, G, R, X), kept in a
 // ring as long as destination rows still need them. Each row has a spare pixel at its end:
 // the column pass works on pairs and may read one pixel past the last it needs.
@@ -174,29 +197,51 @@ class RowCache {
            std::int32_t slots)
       : kernels_(kernels),
         src_(src),
-        taps_{xs.start.data(), xs.offset.data(), xs.weights.data()},
+        xs_(xs),
         width_(std::size_t(xs.last - xs.first)),
         stride_((width_ + 1) * 4),
         shift_(shift),
         slots_(slots),
         rows_(std::size_t(slots), -1),
-        data_(std::size_t(slots) * stride_) {}
+        data_(std::size_t(slots) * stride_) {
+    // The padded loops read a whole padding's width from every index; the last few indices
+    // could read past the bitmap's end and take the plain loop.
+    if (xs.padWidth > 0) {
+      padded_ = width_;
+      while (padded_ > 0 && xs.start[padded_ - 1] + xs.padWidth > src.Width()) --padded_;
+    }
+  }
 
   const std::int16_t* Row(std::int32_t sy) {
     const std::size_t slot = std::size_t(sy % slots_);
     std::int16_t* out = data_.data() + slot * stride_;
     if (rows_[slot] != sy) {
-      kernels_.filterRow(src_.Row(sy), taps_, width_, shift_, out);
+      Filter(src_.Row(sy), out);
       rows_[slot] = sy;
     }
     return out;
   }
 
  private:
+  void Filter(const Pixel* in, std::int16_t* out) const {
+    // A width that keeps its size takes whole bytes: mixing one row with weight 1 is the same.
+    if (xs_.keepsSize && shift_ == 0) {
+      const Pixel* row = in + xs_.start.front();
+      const std::uint16_t one = 1;
+      kernels_.blendRows(&row, &one, 1, width_, 0, out);
+      return;
+    }
+    if (padded_ > 0) kernels_.filterRowPadded(in, xs_.PaddedView(0, xs_.start.data()), padded_, shift_, out);
+    if (padded_ < width_)
+      kernels_.filterRow(in, xs_.View(padded_, xs_.start.data()), width_ - padded_, shift_,
+                         out + 4 * padded_);
+  }
+
   const halftone::Kernels& kernels_;
   const Bitmap& src_;
-  halftone::Taps taps_;
+  const AxisFilter& xs_;
   std::size_t width_;
+  std::size_t padded_ = 0;  // indices that the padded loop filters
   std::size_t stride_;
   int shift_;
   std::int32_t slots_;
@@ -237,7 +282,8 @@ class RowBlender {
     starts_.resize(n);
     for (std::size_t i = 0; i < n; ++i) starts_[i] = xs.start[i] - colLo_;
     const std::int32_t colHi = xs.start[n - 1] + xs.Taps(n - 1);
-    lanes_.resize(std::size_t(colHi - colLo_) * 4);
+    // The padded loop may read past the last column in use (with weight 0).
+    lanes_.resize(std::size_t(colHi - colLo_ + xs.padWidth) * 4);
   }
 
   void Build(std::int32_t y, std::int32_t from, std::int32_t to, const halftone::Divider& divide,
@@ -257,8 +303,10 @@ class RowBlender {
       kernels_.lanesToPixels(lanes, c1 - c0, divide, out);
       return;
     }
-    const halftone::Taps along{starts_.data() + c0, xs_.offset.data() + c0, xs_.weights.data()};
-    kernels_.reduceRow(lanes_.data(), along, c1 - c0, divide, out);
+    if (xs_.padWidth > 0)
+      kernels_.reduceRowPadded(lanes_.data(), xs_.PaddedView(c0, starts_.data()), c1 - c0, divide, out);
+    else
+      kernels_.reduceRow(lanes_.data(), xs_.View(c0, starts_.data()), c1 - c0, divide, out);
   }
 
  private:
@@ -400,7 +448,7 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
     return;
   }
 
-  const AxisFilter xs =
+  AxisFilter xs =
       BuildAxis(dstRect.left, dstRect.Width(), dst.Width(), srcRect.left, srcRect.Width(), src.Width(), mode);
   const AxisFilter ys = BuildAxis(dstRect.top, dstRect.Height(), dst.Height(), srcRect.top, srcRect.Height(),
                                   src.Height(), mode);
@@ -423,6 +471,7 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
   const int shift = firstTotal == kWeightTotal ? 5 : 0;
   const halftone::Divider divide((firstTotal >> shift) * (yFirst ? xs.total : ys.total));
   const halftone::Kernels& kernels = halftone::ActiveKernels();
+  PadTaps(xs, kernels);
   Renderer own(kernels, dst, src, xs, ys, yFirst, shift, divide, pieces);
 
   // A large picture is drawn by two threads that take bands of rows from a shared counter,

@@ -58,6 +58,19 @@ struct RandomTaps {
     }
   }
   gfx::halftone::Taps View() const { return {start.data(), offset.data(), weights.data()}; }
+
+  // The same taps padded with weights of 0 to a multiple of four per index.
+  gfx::halftone::PaddedTaps Padded() {
+    std::int32_t width = 0;
+    for (std::size_t i = 0; i + 1 < offset.size(); ++i) width = std::max(width, offset[i + 1] - offset[i]);
+    width = (width + 3) & ~3;
+    padded.assign((offset.size() - 1) * std::size_t(width), 0);
+    for (std::size_t i = 0; i + 1 < offset.size(); ++i)
+      std::copy(weights.begin() + offset[i], weights.begin() + offset[i + 1],
+                padded.begin() + std::ptrdiff_t(i * std::size_t(width)));
+    return {start.data(), padded.data(), width};
+  }
+  std::vector<std::uint16_t> padded;
 };
 
 }  // namespace
@@ -329,17 +342,26 @@ TEST(GfxHalftoneKernels, VectorAndPortableLoopsAgreeBitForBit) {
   for (const ht::Kernels* vector : ht::VectorKernels()) {
     SCOPED_TRACE(vector->name);
     std::mt19937 rng(12);
-    const Bitmap src = gfxtest::Pattern(64, 1, 13);
+    // Taps reach 64 pixels in; the padded loops may read up to 16 further.
+    const Bitmap src = gfxtest::Pattern(80, 1, 13);
     for (int round = 0; round < 200; ++round) {
       // Random taps: 1 to 13 per index.
       const std::size_t count = 1 + rng() % 21;
-      const RandomTaps random(rng, count, 13, 64);
+      RandomTaps random(rng, count, 13, 64);
       const ht::Taps taps = random.View();
       const int shift = round % 2 == 0 ? 5 : 6;
       std::vector<std::int16_t> a((count + 1) * 4, 0), b((count + 1) * 4, 0);
       portable.filterRow(src.Row(0), taps, count, shift, a.data());
       vector->filterRow(src.Row(0), taps, count, shift, b.data());
       ASSERT_EQ(a, b) << "row pass, round " << round;
+      const ht::PaddedTaps padded = random.Padded();
+      if (vector->filterRowPadded != nullptr) {
+        std::vector<std::int16_t> c((count + 1) * 4, 0), d((count + 1) * 4, 0);
+        ht::FilterRowPaddedPortable(src.Row(0), padded, count, shift, c.data());
+        vector->filterRowPadded(src.Row(0), padded, count, shift, d.data());
+        ASSERT_EQ(c, a) << "padded row pass (portable), round " << round;
+        ASSERT_EQ(d, a) << "padded row pass, round " << round;
+      }
 
       // The column pass over those rows, with a power-of-two divisor and with another.
       const int rowsUsed = 1 + int(rng() % 7);
@@ -388,16 +410,25 @@ TEST(GfxHalftoneKernels, RowsFirstLoopsAgreeBitForBit) {
       vector->blendRows(rows.data(), weights.data(), taps, count, shift, b.data());
       ASSERT_EQ(a, b) << "blend, round " << round;
 
-      // Then along x, with taps that stay inside the mixed row.
+      // Then along x, with taps that stay inside the mixed row (which the padded loops may
+      // read 12 pixels past).
       const std::size_t outputs = 1 + rng() % 15;
-      const RandomTaps along(rng, outputs, std::min<std::size_t>(11, count), count);
+      RandomTaps along(rng, outputs, std::min<std::size_t>(11, count), count);
       const ht::Taps taps2 = along.View();
+      const ht::PaddedTaps padded = along.Padded();
+      b.resize(b.size() + 12 * 4, 77);
       for (std::uint32_t divisor : {128u * 4096u, 9u * 4096u}) {
         const ht::Divider divide(divisor);
         std::vector<Pixel> p(outputs), q(outputs);
         portable.reduceRow(b.data(), taps2, outputs, divide, p.data());
         vector->reduceRow(b.data(), taps2, outputs, divide, q.data());
         ASSERT_EQ(p, q) << "reduce, round " << round << " divisor " << divisor;
+        if (vector->reduceRowPadded == nullptr) continue;
+        std::vector<Pixel> r(outputs), u(outputs);
+        ht::ReduceRowPaddedPortable(b.data(), padded, outputs, divide, r.data());
+        vector->reduceRowPadded(b.data(), padded, outputs, divide, u.data());
+        ASSERT_EQ(r, p) << "padded reduce (portable), round " << round << " divisor " << divisor;
+        ASSERT_EQ(u, p) << "padded reduce, round " << round << " divisor " << divisor;
       }
     }
   }
