@@ -84,15 +84,45 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
   }
 }
 
+namespace {
+
+// Index i's weight of tap t in the padded layout.
+std::int32_t PaddedWeight(const PaddedTaps& taps, std::size_t i, std::int32_t t) {
+  const std::uint32_t* group = taps.weights + (i / 2 * std::size_t(taps.width / 4) + std::size_t(t / 4)) * 16;
+  const std::uint32_t word = group[(t % 2 != 0 ? 8 : 0) + (i % 2) * 4];
+  return std::int32_t(t % 4 < 2 ? word & 0xFFFFu : word >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> PadWeights(const Taps& taps, std::size_t count, std::int32_t width) {
+  const std::size_t groups = std::size_t(width / 4);
+  std::vector<std::uint32_t> out((count + 1) / 2 * groups * 16, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    auto at = [&](std::int32_t t) { return t < n ? std::uint32_t(w[t]) : 0u; };
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::int32_t t = std::int32_t(4 * g);
+      std::uint32_t* group = out.data() + (i / 2 * groups + g) * 16 + (i % 2) * 4;
+      for (int k = 0; k < 4; ++k) {
+        group[k] = at(t) | at(t + 2) << 16;
+        group[8 + k] = at(t + 1) | at(t + 3) << 16;
+      }
+    }
+  }
+  return out;
+}
+
 void FilterRowPaddedPortable(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
                              std::int16_t* out) {
   const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Pixel* p = in + taps.start[i];
-    const std::uint16_t* w = taps.weights + i * std::size_t(taps.width);
     std::int32_t sum[4] = {0, 0, 0, 0};
     for (std::int32_t t = 0; t < taps.width; ++t)
-      for (int c = 0; c < 4; ++c) sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * w[t];
+      for (int c = 0; c < 4; ++c)
+        sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * PaddedWeight(taps, i, t);
     for (int c = 0; c < 4; ++c) out[4 * i + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
   }
 }
@@ -101,10 +131,9 @@ void ReduceRowPaddedPortable(const std::int16_t* in, const PaddedTaps& taps, std
                              const Divider& divide, Pixel* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
-    const std::uint16_t* w = taps.weights + i * std::size_t(taps.width);
     std::int32_t sum[3] = {0, 0, 0};
     for (std::int32_t t = 0; t < taps.width; ++t)
-      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * w[t];
+      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * PaddedWeight(taps, i, t);
     out[i] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
              divide(std::uint32_t(sum[0]));
   }
@@ -410,21 +439,34 @@ ZEMRA_AVX2 inline __m128i ReduceOneAvx2(const std::int16_t* p, const std::uint16
   return t < n ? _mm_add_epi32(sum, ReduceOne(p + 4 * t, w + t, n - t)) : sum;
 }
 
-// The channel sums of one index over padded taps, four at a time.
-ZEMRA_AVX2 inline __m128i FilterPadded(const Pixel* p, const std::uint16_t* w, std::size_t width) {
-  __m256i acc = _mm256_setzero_si256();
-  for (std::size_t t = 0; t < width; t += 4) {
-    const __m256i lanes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t)));
-    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(lanes), FourWeights(w + t)));
+// The channel sums of indices i (low half) and j (high half) over padded taps, four taps
+// at a time: each group's pixels t and t+2, then t+1 and t+3, side by side for the
+// multiply-add of pairs.
+ZEMRA_AVX2 inline __m256i FilterPair(const Pixel* a, const Pixel* b, const std::uint32_t* w,
+                                     std::size_t width) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc = zero;
+  for (std::size_t t = 0; t < width; t += 4, w += 16) {
+    const __m256i px = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + t)), 1);
+    const __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi), Load256(w)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi), Load256(w + 8)));
   }
-  return AddHalves(acc);
+  return acc;
 }
 
-ZEMRA_AVX2 inline __m128i ReducePadded(const std::int16_t* p, const std::uint16_t* w, std::size_t width) {
+ZEMRA_AVX2 inline __m256i ReducePair(const std::int16_t* a, const std::int16_t* b, const std::uint32_t* w,
+                                     std::size_t width) {
   __m256i acc = _mm256_setzero_si256();
-  for (std::size_t t = 0; t < width; t += 4)
-    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(NeighbourPairs(Load256(p + 4 * t)), FourWeights(w + t)));
-  return AddHalves(acc);
+  for (std::size_t t = 0; t < width; t += 4, w += 16) {
+    const __m256i pa = Load256(a + 4 * t), pb = Load256(b + 4 * t);
+    const __m256i lo = _mm256_permute2x128_si256(pa, pb, 0x20), hi = _mm256_permute2x128_si256(pa, pb, 0x31);
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi), Load256(w)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi), Load256(w + 8)));
+  }
+  return acc;
 }
 
 // Interleaved lanes of two rows, weighted, summed and divided by a power of two.
@@ -548,32 +590,60 @@ ZEMRA_AVX2 void ReduceRowAvx2(const std::int16_t* in, const Taps& taps, std::siz
 
 ZEMRA_AVX2 void FilterRowPaddedAvx2(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
                                     std::int16_t* out) {
-  const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
+  const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
   const __m128i bits = _mm_cvtsi32_si128(shift);
-  const std::size_t width = std::size_t(taps.width);
-  for (std::size_t i = 0; i < count; i += 2) {
-    const std::size_t j = i + 1 < count ? i + 1 : i;
-    const __m128i a = FilterPadded(in + taps.start[i], taps.weights + i * width, width);
-    const __m128i b = j == i ? a : FilterPadded(in + taps.start[j], taps.weights + j * width, width);
-    const __m128i words = _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(a, round), bits),
-                                          _mm_sra_epi32(_mm_add_epi32(b, round), bits));
-    if (j != i)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), words);
-    else
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), words);
+  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
+  // Index i of a pair, or the pair's first index again past the end.
+  auto at = [&](std::size_t i, std::size_t k) { return in + taps.start[i + k < count ? i + k : i]; };
+  for (std::size_t i = 0; i < count; i += 4) {
+    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    __m256i s01 = FilterPair(at(i, 0), at(i, 1), w, width);
+    __m256i s23 = i + 2 < count ? FilterPair(at(i, 2), at(i, 3), w + pairStride, width) : s01;
+    s01 = _mm256_sra_epi32(_mm256_add_epi32(s01, round), bits);
+    s23 = _mm256_sra_epi32(_mm256_add_epi32(s23, round), bits);
+    const __m256i words = InOrder(_mm256_packs_epi32(s01, s23));
+    if (i + 4 <= count) {
+      Store256(out + 4 * i, words);
+    } else {
+      alignas(32) std::int16_t rest[16];
+      Store256(rest, words);
+      std::copy(rest, rest + 4 * (count - i), out + 4 * i);
+    }
   }
 }
 
 ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
                                     const Divider& divide, Pixel* out) {
-  const DivideLanes lanes(divide);
-  const std::size_t width = std::size_t(taps.width);
-  for (std::size_t i = 0; i < count; i += 2) {
-    const std::size_t j = i + 1 < count ? i + 1 : i;
-    const __m128i a = ReducePadded(in + 4 * std::size_t(taps.start[i]), taps.weights + i * width, width);
-    const __m128i b =
-        j == i ? a : ReducePadded(in + 4 * std::size_t(taps.start[j]), taps.weights + j * width, width);
-    StoreDivided(lanes, a, b, j != i, out + i);
+  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
+  auto at = [&](std::size_t i, std::size_t k) {
+    return in + 4 * std::size_t(taps.start[i + k < count ? i + k : i]);
+  };
+  const __m256i half = _mm256_set1_epi32(std::int32_t(divide.half));
+  const __m128i bits = _mm_cvtsi32_si128(divide.shift);
+  const __m128i rgb = _mm_set1_epi32(std::int32_t(kRgbMask));
+  for (std::size_t i = 0; i < count; i += 4) {
+    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    __m256i s01 = ReducePair(at(i, 0), at(i, 1), w, width);
+    __m256i s23 = i + 2 < count ? ReducePair(at(i, 2), at(i, 3), w + pairStride, width) : s01;
+    alignas(16) Pixel pixels[4];
+    if (divide.powerOfTwo) {
+      s01 = _mm256_srl_epi32(_mm256_add_epi32(s01, half), bits);
+      s23 = _mm256_srl_epi32(_mm256_add_epi32(s23, half), bits);
+      const __m256i words = InOrder(_mm256_packs_epi32(s01, s23));
+      const __m128i bytes =
+          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(bytes, rgb));
+    } else {
+      alignas(32) std::uint32_t sums[16];
+      Store256(sums, s01);
+      Store256(sums + 8, s23);
+      // Halves in the order i, i + 1, i + 2, i + 3.
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t* c = sums + 4 * k;
+        pixels[k] = (divide(c[2]) << 16) | (divide(c[1]) << 8) | divide(c[0]);
+      }
+    }
+    std::copy(pixels, pixels + std::min<std::size_t>(4, count - i), out + i);
   }
 }
 

@@ -62,16 +62,23 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
 void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
                    Pixel* out);
 
-// The taps of an axis laid out for loops that read the same number of inputs for every index:
-// each index has `width` weights (a multiple of 4), 0 past its own taps. The input must be
-// readable for `width` entries from every index's start.
+// The taps of an axis laid out for loops that take two indices and four taps at a time. Index
+// i reads `width` inputs from start[i] (a multiple of 4; the weights past its own taps are 0),
+// which must be readable. For each pair of indices 2k, 2k + 1 and each group of taps t..t+3,
+// `weights` holds 16 words: (w[t] | w[t+2] << 16) of index 2k four times, then of index
+// 2k + 1 four times, then the same with w[t+1] and w[t+3]. The loop's multiply-add of pairs
+// takes them as they are.
 struct PaddedTaps {
   const std::int32_t* start;
-  const std::uint16_t* weights;  // `width` per index
+  const std::uint32_t* weights;
   std::int32_t width;
 };
 
-// FilterRow and ReduceRow over padded taps, with the same results.
+// The weights of indices 0..count-1 of `taps`, at most `width` each, in the padded layout.
+std::vector<std::uint32_t> PadWeights(const Taps& taps, std::size_t count, std::int32_t width);
+
+// FilterRow and ReduceRow over padded taps, with the same results. `count` may be odd; the
+// weights of a whole pair are read.
 void FilterRowPaddedPortable(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
                              std::int16_t* out);
 void ReduceRowPaddedPortable(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,

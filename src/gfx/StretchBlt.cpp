@@ -85,14 +85,16 @@ struct AxisFilter {
   // The weights again, `padWidth` to an index, for loops that read as many inputs for every
   // index (PaddedTaps); empty where the loops have no such form.
   std::int32_t padWidth = 0;
-  std::vector<std::uint16_t> padded;
+  std::vector<std::uint32_t> padded;
 
   std::int32_t Taps(std::size_t i) const { return offset[i + 1] - offset[i]; }
   halftone::Taps View(std::size_t from, const std::int32_t* starts) const {
     return {starts + from, offset.data() + from, weights.data()};
   }
+  // From an even index: the layout goes by pairs.
   halftone::PaddedTaps PaddedView(std::size_t from, const std::int32_t* starts) const {
-    return {starts + from, padded.data() + from * std::size_t(padWidth), padWidth};
+    assert(from % 2 == 0);
+    return {starts + from, padded.data() + from / 2 * std::size_t(padWidth) * 4, padWidth};
   }
   bool IsEmpty() const { return first >= last; }
 };
@@ -181,11 +183,7 @@ AxisFilter BuildAxis(std::int32_t dstPos, std::int32_t dstLen, std::int32_t dstL
 void PadTaps(AxisFilter& f, const halftone::Kernels& kernels) {
   if (f.keepsSize || f.IsEmpty() || kernels.reduceRowPadded == nullptr) return;
   f.padWidth = (f.maxTaps + 3) & ~3;
-  const std::size_t n = f.start.size(), width = std::size_t(f.padWidth);
-  f.padded.assign(n * width, 0);
-  for (std::size_t k = 0; k < n; ++k)
-    std::copy(f.weights.begin() + f.offset[k], f.weights.begin() + f.offset[k + 1],
-              f.padded.begin() + k * width);
+  f.padded = halftone::PadWeights(f.View(0, f.start.data()), f.start.size(), f.padWidth);
 }
 
 // Rows of the source filtered along x, four int16 lanes per pixel (B, G, R, X), kept in a
@@ -303,10 +301,12 @@ class RowBlender {
       kernels_.lanesToPixels(lanes, c1 - c0, divide, out);
       return;
     }
-    if (xs_.padWidth > 0)
-      kernels_.reduceRowPadded(lanes_.data(), xs_.PaddedView(c0, starts_.data()), c1 - c0, divide, out);
-    else
-      kernels_.reduceRow(lanes_.data(), xs_.View(c0, starts_.data()), c1 - c0, divide, out);
+    // The padded loop starts on a pair; an odd first index takes the plain loop.
+    const std::size_t plain = xs_.padWidth == 0 ? c1 - c0 : c0 % 2;
+    if (plain > 0) kernels_.reduceRow(lanes_.data(), xs_.View(c0, starts_.data()), plain, divide, out);
+    if (c0 + plain < c1)
+      kernels_.reduceRowPadded(lanes_.data(), xs_.PaddedView(c0 + plain, starts_.data()), c1 - c0 - plain,
+                               divide, out + plain);
   }
 
  private:

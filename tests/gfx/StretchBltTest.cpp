@@ -64,13 +64,10 @@ struct RandomTaps {
     std::int32_t width = 0;
     for (std::size_t i = 0; i + 1 < offset.size(); ++i) width = std::max(width, offset[i + 1] - offset[i]);
     width = (width + 3) & ~3;
-    padded.assign((offset.size() - 1) * std::size_t(width), 0);
-    for (std::size_t i = 0; i + 1 < offset.size(); ++i)
-      std::copy(weights.begin() + offset[i], weights.begin() + offset[i + 1],
-                padded.begin() + std::ptrdiff_t(i * std::size_t(width)));
+    padded = gfx::halftone::PadWeights(View(), start.size(), width);
     return {start.data(), padded.data(), width};
   }
-  std::vector<std::uint16_t> padded;
+  std::vector<std::uint32_t> padded;
 };
 
 }  // namespace
@@ -465,10 +462,12 @@ TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
   };
   const gfx::Region clip = gfx::Region::Combine(gfx::Region(Rect{0, 0, 3000, 3000}),
                                                 gfx::Region(Rect{40, 30, 90, 2000}), gfx::RegionOp::Diff);
+  // Rows that start an odd number of columns into the picture.
+  const gfx::Region oddClip(Rect{12, 0, 3000, 3000});
   for (const Case& c : cases) {
     const Bitmap src = gfxtest::Pattern(c.sw + 6, c.sh + 4, std::uint32_t(c.sw * 7 + c.dh));
     for (const Rect& from : {Rect::FromSize(0, 0, c.sw + 6, c.sh + 4), Rect::FromSize(3, 2, c.sw, c.sh)}) {
-      for (const gfx::Region* cut : {static_cast<const gfx::Region*>(nullptr), &clip}) {
+      for (const gfx::Region* cut : {static_cast<const gfx::Region*>(nullptr), &clip, &oddClip}) {
         const Rect to = Rect::FromSize(5, 3, c.dw, c.dh);
         const Bitmap before = gfxtest::Pattern(c.dw + 9, c.dh + 7, 99);
         Bitmap portable = before.Clone();
