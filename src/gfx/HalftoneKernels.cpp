@@ -474,6 +474,40 @@ ZEMRA_AVX2 inline __m256i MixTwo(__m256i lanes, __m256i pair, __m256i half, __m1
   return _mm256_srl_epi32(_mm256_add_epi32(_mm256_madd_epi16(lanes, pair), half), bits);
 }
 
+constexpr std::uint32_t kTwelveBits = 1u << 12;
+
+// Two rows with weights that add up to 2^12, mixed as the row of the larger weight (the base)
+// plus the smaller weight's share of the difference. For lanes of at most 8 bits and a sum
+// shifted right by 12 - k, with rounding:
+//     (2^12 base + w (other - base) + round) >> (12 - k)
+//   = (base << k) + mulhrs((other - base) << s, w << (3 + k - s))
+// since the multiply rounds like the shift; s keeps both operands inside 16 bits (the weight
+// is at most 2^11).
+template <typename Row>
+struct SplitPair {
+  SplitPair(const Row* const* rows, const std::uint16_t* weights, int k, int s)
+      : base(weights[0] >= weights[1] ? rows[0] : rows[1]),
+        other(weights[0] >= weights[1] ? rows[1] : rows[0]),
+        k_(_mm_cvtsi32_si128(k)),
+        s_(_mm_cvtsi32_si128(s)),
+        weight_(std::int16_t(std::min(weights[0], weights[1]) << (3 + k - s))) {}
+  const Row* base;
+  const Row* other;
+  __m128i k_, s_;
+  std::int16_t weight_;
+
+  ZEMRA_AVX2 __m256i Mix(__m256i b, __m256i o) const {
+    const __m256i share =
+        _mm256_mulhrs_epi16(_mm256_sll_epi16(_mm256_sub_epi16(o, b), s_), _mm256_set1_epi16(weight_));
+    return _mm256_add_epi16(_mm256_sll_epi16(b, k_), share);
+  }
+};
+
+// Four pixels' bytes as 16 int16 lanes.
+ZEMRA_AVX2 inline __m256i Widen4(const Pixel* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
 // Puts the 64-bit quarters (0, 2, 1, 3) of in-half packed results back in order.
 ZEMRA_AVX2 inline __m256i InOrder(__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); }
 
@@ -504,7 +538,16 @@ ZEMRA_AVX2 void ComposeRowAvx2(const std::int16_t* const* rows, const std::uint1
   // Growing or keeping the height, a row mixes at most two rows: eight pixels at a time. The
   // rest, and every other case, takes the SSE2 loop.
   std::size_t x = 0;
-  if (taps <= 2 && divide.powerOfTwo) {
+  if (taps == 2 && weights[0] + weights[1] == kTwelveBits && divide.powerOfTwo && divide.shift == 12) {
+    // Weights of 2^12 in all that are also the divisor: the lanes hold bytes.
+    const SplitPair split(rows, weights, 0, 3);
+    const __m256i rgb = _mm256_set1_epi32(std::int32_t(kRgbMask));
+    for (; x + 8 <= count; x += 8) {
+      const __m256i lo = split.Mix(Load256(split.base + 4 * x), Load256(split.other + 4 * x));
+      const __m256i hi = split.Mix(Load256(split.base + 4 * x + 16), Load256(split.other + 4 * x + 16));
+      Store256(out + x, _mm256_and_si256(InOrder(_mm256_packus_epi16(lo, hi)), rgb));
+    }
+  } else if (taps <= 2 && divide.powerOfTwo) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i pair = _mm256_set1_epi32(std::int32_t(weights[0] | (taps == 2 ? weights[1] << 16 : 0u)));
     const __m256i half = _mm256_set1_epi32(std::int32_t(divide.half));
@@ -548,6 +591,14 @@ ZEMRA_AVX2 void BlendRowsAvx2(const Pixel* const* rows, const std::uint16_t* wei
   const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
   const __m128i bits = _mm_cvtsi32_si128(shift);
   std::size_t x = 0;
+  if (taps == 2 && shift == 5 && weights[0] + weights[1] == kTwelveBits) {
+    // The common row of a picture that shrinks by less than half: two rows, weights of 2^12.
+    const SplitPair split(rows, weights, 7, 7);
+    for (; x + 8 <= count; x += 8) {
+      Store256(out + 4 * x, split.Mix(Widen4(split.base + x), Widen4(split.other + x)));
+      Store256(out + 4 * x + 16, split.Mix(Widen4(split.base + x + 4), Widen4(split.other + x + 4)));
+    }
+  }
   for (; x + 8 <= count; x += 8) {
     // Halves: pixels (0, 4) (1, 5) (2, 6) (3, 7).
     __m256i acc[4] = {zero, zero, zero, zero};

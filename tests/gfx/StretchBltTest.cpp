@@ -431,6 +431,39 @@ TEST(GfxHalftoneKernels, RowsFirstLoopsAgreeBitForBit) {
   }
 }
 
+// Two rows with weights of 4096 in all, the most common mix, at every kind of split, over
+// bytes at both extremes: as a shrinking row pass (shift 5) and as a growing column pass over
+// lanes that hold bytes (divisor 4096).
+TEST(GfxHalftoneKernels, TwoRowMixesAgreeAtEverySplit) {
+  namespace ht = gfx::halftone;
+  const Bitmap noise = gfxtest::Pattern(19, 1, 21);
+  std::vector<Pixel> dark(19, 0), light(19, 0xFFFFFFFFu);
+  const std::vector<const Pixel*> rowPairs[] = {
+      {noise.Row(0), dark.data()}, {light.data(), dark.data()}, {dark.data(), light.data()}};
+  const std::uint16_t splits[][2] = {{4096, 0}, {0, 4096}, {2048, 2048}, {1, 4095}, {4095, 1}, {1234, 2862}};
+  const ht::Divider divide(4096);
+  for (const ht::Kernels* vector : ht::VectorKernels()) {
+    for (const auto& rows : rowPairs) {
+      for (const auto& weights : splits) {
+        std::vector<std::int16_t> expected(19 * 4), lanes(19 * 4);
+        ht::BlendRowsPortable(rows.data(), weights, 2, 19, 5, expected.data());
+        vector->blendRows(rows.data(), weights, 2, 19, 5, lanes.data());
+        EXPECT_EQ(lanes, expected) << vector->name << " blend " << weights[0] << "+" << weights[1];
+
+        std::vector<std::int16_t> bytes0(20 * 4), bytes1(20 * 4);
+        const std::uint16_t one = 1;
+        ht::BlendRowsPortable(rows.data(), &one, 1, 19, 0, bytes0.data());
+        ht::BlendRowsPortable(rows.data() + 1, &one, 1, 19, 0, bytes1.data());
+        const std::int16_t* lanesRows[] = {bytes0.data(), bytes1.data()};
+        std::vector<Pixel> p(19), q(19);
+        ht::ComposeRowPortable(lanesRows, weights, 2, 19, divide, p.data());
+        vector->composeRow(lanesRows, weights, 2, 19, divide, q.data());
+        EXPECT_EQ(q, p) << vector->name << " compose " << weights[0] << "+" << weights[1];
+      }
+    }
+  }
+}
+
 // Whole pictures through the vector loops and through the portable ones, pixel for pixel:
 // each axis shrinking, growing or keeping its size, by whole and by odd ratios, on odd widths,
 // placed off the origin, under a clip, and large enough to be drawn by two threads.
