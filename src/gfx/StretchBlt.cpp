@@ -390,9 +390,21 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
   bool sameWidth = true;
   for (std::size_t k = 1; k < xs.start.size() && sameWidth; ++k)
     sameWidth = xs.start[k] == xs.start[k - 1] + 1;
-  // Growing at least four times, a row is better filled run by run than gathered.
-  const bool runs =
-      std::int64_t(xs.last - xs.first) >= 4 * std::int64_t(xs.start.back() - xs.start.front() + 1);
+  // Growing at least four times, a row is better filled run by run than gathered. The runs
+  // are the same on every row: found once, each is one fill per row.
+  struct Run {
+    std::int32_t from, to, column;  // destination columns [from, to) show source column `column`
+  };
+  std::vector<Run> runs;
+  if (std::int64_t(xs.last - xs.first) >= 4 * std::int64_t(xs.start.back() - xs.start.front() + 1)) {
+    for (std::int32_t x = xs.first; x < xs.last; ++x) {
+      const std::int32_t column = xs.start[std::size_t(x - xs.first)];
+      if (runs.empty() || runs.back().column != column)
+        runs.push_back({x, x + 1, column});
+      else
+        runs.back().to = x + 1;
+    }
+  }
   for (std::size_t b = 0; b < pieces.size();) {
     std::size_t e = b + 1;
     while (e < pieces.size() && pieces[e].top == pieces[b].top) ++e;
@@ -414,13 +426,14 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
         if (sameWidth) {
           const Pixel* row = in + from[0];
           for (std::int32_t x = 0; x < n; ++x) to[x] = row[x] & kRgbMask;
-        } else if (runs) {
-          for (std::int32_t x = 0; x < n;) {
-            std::int32_t end = x + 1;
-            while (end < n && from[end] == from[x]) ++end;
-            std::fill(to + x, to + end, in[from[x]] & kRgbMask);
-            x = end;
-          }
+        } else if (!runs.empty()) {
+          const std::int32_t left = pieces[i].left, right = pieces[i].right;
+          // The first run that ends inside the piece.
+          auto run = std::upper_bound(runs.begin(), runs.end(), left,
+                                      [](std::int32_t x, const Run& r) { return x < r.to; });
+          for (; run != runs.end() && run->from < right; ++run)
+            std::fill(out + std::max(run->from, left), out + std::min(run->to, right),
+                      in[run->column] & kRgbMask);
         } else {
           for (std::int32_t x = 0; x < n; ++x) to[x] = in[from[x]] & kRgbMask;
         }

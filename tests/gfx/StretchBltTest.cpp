@@ -306,6 +306,14 @@ TEST(GfxStretchBlt, NearestModeRepeatsAndDropsPixels) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 27; ++x)
       ASSERT_EQ(wide.GetPixel(x, y), src.GetPixel(1 + (2 * x + 1) * 5 / 54, y)) << x;
+  // The same under a clip whose spans cut runs in the middle.
+  const gfx::Region spans = gfx::Region::Combine(gfx::Region(Rect{3, 0, 25, 3}), gfx::Region(Rect{7, 1, 16, 2}),
+                                                 gfx::RegionOp::Diff);
+  Bitmap cut(27, 3, 0x00ABCDEF);
+  gfx::StretchBlt(cut, cut.Bounds(), src, {1, 0, 6, 3}, &spans, StretchMode::ColorOnColor);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 27; ++x)
+      ASSERT_EQ(cut.GetPixel(x, y), spans.Contains(x, y) ? wide.GetPixel(x, y) : 0x00ABCDEFu) << x << "," << y;
   // Keeping the width: rows are copied whole, with the X byte cleared like every computed pixel.
   Bitmap flagged = src.Clone();
   for (int y = 0; y < 4; ++y)
