@@ -382,6 +382,15 @@ class Renderer {
   std::vector<Pixel> row_;
 };
 
+// Fills n pixels with one colour sixteen bytes at a time (runs are long, and a plain loop
+// stores one pixel at a time).
+void FillRun(Pixel* p, std::size_t n, Pixel colour) {
+  const Pixel quad[4] = {colour, colour, colour, colour};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, quad, sizeof quad);
+  for (; i < n; ++i) p[i] = colour;
+}
+
 // Nearest pixel: each destination pixel is one source pixel, so a row is a gather (a masked
 // copy when the width keeps its size, runs of one colour when it grows a lot), and a row that
 // takes the same source row as the one above it is a copy of that row.
@@ -431,9 +440,10 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
           // The first run that ends inside the piece.
           auto run = std::upper_bound(runs.begin(), runs.end(), left,
                                       [](std::int32_t x, const Run& r) { return x < r.to; });
-          for (; run != runs.end() && run->from < right; ++run)
-            std::fill(out + std::max(run->from, left), out + std::min(run->to, right),
-                      in[run->column] & kRgbMask);
+          for (; run != runs.end() && run->from < right; ++run) {
+            const std::int32_t a = std::max(run->from, left), b = std::min(run->to, right);
+            FillRun(out + a, std::size_t(b - a), in[run->column] & kRgbMask);
+          }
         } else {
           for (std::int32_t x = 0; x < n; ++x) to[x] = in[from[x]] & kRgbMask;
         }
