@@ -663,39 +663,66 @@ ZEMRA_AVX2 void FilterRowPaddedAvx2(const Pixel* in, const PaddedTaps& taps, std
   }
 }
 
-ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
-                                    const Divider& divide, Pixel* out) {
-  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
-  auto at = [&](std::size_t i, std::size_t k) {
-    return in + 4 * std::size_t(taps.start[i + k < count ? i + k : i]);
-  };
-  const __m256i half = _mm256_set1_epi32(std::int32_t(divide.half));
-  const __m128i bits = _mm_cvtsi32_si128(divide.shift);
-  const __m128i rgb = _mm_set1_epi32(std::int32_t(kRgbMask));
-  for (std::size_t i = 0; i < count; i += 4) {
-    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
-    __m256i s01 = ReducePair(at(i, 0), at(i, 1), w, width);
-    __m256i s23 = i + 2 < count ? ReducePair(at(i, 2), at(i, 3), w + pairStride, width) : s01;
-    alignas(16) Pixel pixels[4];
+namespace {
+
+// The channel sums of four indices (i and i + 1 in the halves of the first vector, i + 2 and
+// i + 3 in the second) divided into four pixels.
+struct DivideFour {
+  ZEMRA_AVX2 explicit DivideFour(const Divider& d)
+      : divide(d),
+        half(_mm256_set1_epi32(std::int32_t(d.half))),
+        bits(_mm_cvtsi32_si128(d.shift)),
+        rgb(_mm_set1_epi32(std::int32_t(kRgbMask))) {}
+
+  ZEMRA_AVX2 __m128i Pixels(__m256i s01, __m256i s23) const {
     if (divide.powerOfTwo) {
       s01 = _mm256_srl_epi32(_mm256_add_epi32(s01, half), bits);
       s23 = _mm256_srl_epi32(_mm256_add_epi32(s23, half), bits);
       const __m256i words = InOrder(_mm256_packs_epi32(s01, s23));
-      const __m128i bytes =
-          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-      _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(bytes, rgb));
-    } else {
-      alignas(32) std::uint32_t sums[16];
-      Store256(sums, s01);
-      Store256(sums + 8, s23);
-      // Halves in the order i, i + 1, i + 2, i + 3.
-      for (int k = 0; k < 4; ++k) {
-        const std::uint32_t* c = sums + 4 * k;
-        pixels[k] = (divide(c[2]) << 16) | (divide(c[1]) << 8) | divide(c[0]);
-      }
+      return _mm_and_si128(
+          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)), rgb);
     }
-    std::copy(pixels, pixels + std::min<std::size_t>(4, count - i), out + i);
+    alignas(32) std::uint32_t sums[16];
+    Store256(sums, s01);
+    Store256(sums + 8, s23);
+    alignas(16) Pixel pixels[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t* c = sums + 4 * k;
+      pixels[k] = (divide(c[2]) << 16) | (divide(c[1]) << 8) | divide(c[0]);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
   }
+
+  const Divider& divide;
+  __m256i half;
+  __m128i bits, rgb;
+};
+
+}  // namespace
+
+ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                                    const Divider& divide, Pixel* out) {
+  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
+  const DivideFour four(divide);
+  const std::int32_t* start = taps.start;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    const __m256i s01 =
+        ReducePair(in + 4 * std::size_t(start[i]), in + 4 * std::size_t(start[i + 1]), w, width);
+    const __m256i s23 = ReducePair(in + 4 * std::size_t(start[i + 2]), in + 4 * std::size_t(start[i + 3]),
+                                   w + pairStride, width);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four.Pixels(s01, s23));
+  }
+  if (i == count) return;
+  // One to three indices left: the missing ones repeat index i.
+  auto at = [&](std::size_t k) { return in + 4 * std::size_t(start[i + k < count ? i + k : i]); };
+  const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+  const __m256i s01 = ReducePair(at(0), at(1), w, width);
+  const __m256i s23 = i + 2 < count ? ReducePair(at(2), at(3), w + pairStride, width) : s01;
+  alignas(16) Pixel rest[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), four.Pixels(s01, s23));
+  std::copy(rest, rest + (count - i), out + i);
 }
 
 ZEMRA_AVX2 void LanesToPixelsAvx2(const std::int16_t* in, std::size_t count, const Divider& divide,
