@@ -639,28 +639,48 @@ ZEMRA_AVX2 void ReduceRowAvx2(const std::int16_t* in, const Taps& taps, std::siz
   }
 }
 
-ZEMRA_AVX2 void FilterRowPaddedAvx2(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+namespace {
+
+// FilterRowPaddedAvx2 for a padding of kWidth taps, or any with kWidth 0: four taps, the
+// commonest, then need no loop.
+template <std::size_t kWidth>
+ZEMRA_AVX2 void FilterRowPaddedWidth(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
                                     std::int16_t* out) {
   const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
   const __m128i bits = _mm_cvtsi32_si128(shift);
-  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
-  // Index i of a pair, or the pair's first index again past the end.
-  auto at = [&](std::size_t i, std::size_t k) { return in + taps.start[i + k < count ? i + k : i]; };
-  for (std::size_t i = 0; i < count; i += 4) {
-    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
-    __m256i s01 = FilterPair(at(i, 0), at(i, 1), w, width);
-    __m256i s23 = i + 2 < count ? FilterPair(at(i, 2), at(i, 3), w + pairStride, width) : s01;
+  const std::size_t width = kWidth != 0 ? kWidth : std::size_t(taps.width), pairStride = width * 4;
+  const std::int32_t* start = taps.start;
+  auto words = [&](__m256i s01, __m256i s23) ZEMRA_AVX2 {
     s01 = _mm256_sra_epi32(_mm256_add_epi32(s01, round), bits);
     s23 = _mm256_sra_epi32(_mm256_add_epi32(s23, round), bits);
-    const __m256i words = InOrder(_mm256_packs_epi32(s01, s23));
-    if (i + 4 <= count) {
-      Store256(out + 4 * i, words);
-    } else {
-      alignas(32) std::int16_t rest[16];
-      Store256(rest, words);
-      std::copy(rest, rest + 4 * (count - i), out + 4 * i);
-    }
+    return InOrder(_mm256_packs_epi32(s01, s23));
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    const __m256i s01 = FilterPair(in + start[i], in + start[i + 1], w, width);
+    const __m256i s23 = FilterPair(in + start[i + 2], in + start[i + 3], w + pairStride, width);
+    Store256(out + 4 * i, words(s01, s23));
   }
+  if (i == count) return;
+  // One to three indices left: the missing ones repeat index i.
+  auto at = [&](std::size_t k) { return in + start[i + k < count ? i + k : i]; };
+  const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+  const __m256i s01 = FilterPair(at(0), at(1), w, width);
+  const __m256i s23 = i + 2 < count ? FilterPair(at(2), at(3), w + pairStride, width) : s01;
+  alignas(32) std::int16_t rest[16];
+  Store256(rest, words(s01, s23));
+  std::copy(rest, rest + 4 * (count - i), out + 4 * i);
+}
+
+}  // namespace
+
+ZEMRA_AVX2 void FilterRowPaddedAvx2(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+                                    std::int16_t* out) {
+  if (taps.width == 4)
+    FilterRowPaddedWidth<4>(in, taps, count, shift, out);
+  else
+    FilterRowPaddedWidth<0>(in, taps, count, shift, out);
 }
 
 namespace {
