@@ -645,7 +645,7 @@ namespace {
 // commonest, then need no loop.
 template <std::size_t kWidth>
 ZEMRA_AVX2 void FilterRowPaddedWidth(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
-                                    std::int16_t* out) {
+                                     std::int16_t* out) {
   const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
   const __m128i bits = _mm_cvtsi32_si128(shift);
   const std::size_t width = kWidth != 0 ? kWidth : std::size_t(taps.width), pairStride = width * 4;
@@ -718,11 +718,11 @@ struct DivideFour {
   __m128i bits, rgb;
 };
 
-}  // namespace
-
-ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
-                                    const Divider& divide, Pixel* out) {
-  const std::size_t width = std::size_t(taps.width), pairStride = width * 4;
+// ReduceRowPaddedAvx2 for a padding of kWidth taps, or any with kWidth 0.
+template <std::size_t kWidth>
+ZEMRA_AVX2 void ReduceRowPaddedWidth(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                                     const Divider& divide, Pixel* out) {
+  const std::size_t width = kWidth != 0 ? kWidth : std::size_t(taps.width), pairStride = width * 4;
   const DivideFour four(divide);
   const std::int32_t* start = taps.start;
   std::size_t i = 0;
@@ -743,6 +743,16 @@ ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& ta
   alignas(16) Pixel rest[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(rest), four.Pixels(s01, s23));
   std::copy(rest, rest + (count - i), out + i);
+}
+
+}  // namespace
+
+ZEMRA_AVX2 void ReduceRowPaddedAvx2(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                                    const Divider& divide, Pixel* out) {
+  if (taps.width == 4)
+    ReduceRowPaddedWidth<4>(in, taps, count, divide, out);
+  else
+    ReduceRowPaddedWidth<0>(in, taps, count, divide, out);
 }
 
 ZEMRA_AVX2 void LanesToPixelsAvx2(const std::int16_t* in, std::size_t count, const Divider& divide,

@@ -355,12 +355,16 @@ class Renderer {
       while (e < pieces_.size() && pieces_[e].top == pieces_[b].top) ++e;
       const std::int32_t from = pieces_[b].left, to = pieces_[e - 1].right;
       const std::int32_t y0 = std::max(top, pieces_[b].top), y1 = std::min(bottom, pieces_[b].bottom);
+      // A band of one span is built in place; the loops write exactly the pixels asked for.
+      const bool inPlace = e == b + 1;
       for (std::int32_t y = y0; y < y1; ++y) {
-        if (yFirst_)
-          blender_->Build(y, from, to, divide_, row_.data());
-        else
-          ComposeRow(kernels_, cache_, xs_, ys_, y, from, to, divide_, row_.data());
         Pixel* target = dst_.Row(y);
+        Pixel* row = inPlace ? target + from : row_.data();
+        if (yFirst_)
+          blender_->Build(y, from, to, divide_, row);
+        else
+          ComposeRow(kernels_, cache_, xs_, ys_, y, from, to, divide_, row);
+        if (inPlace) continue;
         for (std::size_t i = b; i < e; ++i)
           std::memcpy(target + pieces_[i].left, row_.data() + (pieces_[i].left - from),
                       std::size_t(pieces_[i].Width()) * 4);
