@@ -503,6 +503,52 @@ struct SplitPair {
   }
 };
 
+// Rows mixed with weights split into w = 32 q + r: the sum shifted right by 5 is
+// sum(q x) + ((sum(r x) + 16) >> 5), and both sums are multiply-adds of byte pairs (maddubs)
+// into 16 bits: sum(q x) stays below 255 * 128 when the weights add up to at most 4096 (and
+// every q, as a signed byte, below 128), sum(r x) below 65536 for up to eight rows.
+constexpr int kMaxByteTaps = 8;
+
+bool FitBytes(const std::uint16_t* weights, int taps) {
+  std::uint32_t total = 0;
+  for (int t = 0; t < taps; ++t) {
+    if (weights[t] >> 5 > 127) return false;
+    total += weights[t];
+  }
+  return total <= kTwelveBits;
+}
+
+// Returns the number of pixels done, a multiple of eight.
+ZEMRA_AVX2 std::size_t BlendRowsInBytes(const Pixel* const* rows, const std::uint16_t* weights, int taps,
+                                        std::size_t count, std::int16_t* out) {
+  __m256i q[kMaxByteTaps / 2], r[kMaxByteTaps / 2];
+  for (int t = 0; t < taps; t += 2) {
+    const std::uint32_t w0 = weights[t], w1 = t + 1 < taps ? weights[t + 1] : 0;
+    q[t / 2] = _mm256_set1_epi16(std::int16_t((w0 >> 5) | (w1 >> 5) << 8));
+    r[t / 2] = _mm256_set1_epi16(std::int16_t((w0 & 31) | (w1 & 31) << 8));
+  }
+  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(16);
+  std::size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // Halves: pixels (0 1, 4 5) in the first of each, (2 3, 6 7) in the second.
+    __m256i whole0 = zero, whole1 = zero, part0 = zero, part1 = zero;
+    for (int t = 0; t < taps; t += 2) {
+      const __m256i a = Load256(rows[t] + x);
+      const __m256i b = t + 1 < taps ? Load256(rows[t + 1] + x) : zero;
+      const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+      whole0 = _mm256_add_epi16(whole0, _mm256_maddubs_epi16(lo, q[t / 2]));
+      whole1 = _mm256_add_epi16(whole1, _mm256_maddubs_epi16(hi, q[t / 2]));
+      part0 = _mm256_add_epi16(part0, _mm256_maddubs_epi16(lo, r[t / 2]));
+      part1 = _mm256_add_epi16(part1, _mm256_maddubs_epi16(hi, r[t / 2]));
+    }
+    const __m256i l0 = _mm256_add_epi16(whole0, _mm256_srli_epi16(_mm256_add_epi16(part0, round), 5));
+    const __m256i l1 = _mm256_add_epi16(whole1, _mm256_srli_epi16(_mm256_add_epi16(part1, round), 5));
+    Store256(out + 4 * x, _mm256_permute2x128_si256(l0, l1, 0x20));
+    Store256(out + 4 * x + 16, _mm256_permute2x128_si256(l0, l1, 0x31));
+  }
+  return x;
+}
+
 // Four pixels' bytes as 16 int16 lanes.
 ZEMRA_AVX2 inline __m256i Widen4(const Pixel* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -598,6 +644,8 @@ ZEMRA_AVX2 void BlendRowsAvx2(const Pixel* const* rows, const std::uint16_t* wei
       Store256(out + 4 * x, split.Mix(Widen4(split.base + x), Widen4(split.other + x)));
       Store256(out + 4 * x + 16, split.Mix(Widen4(split.base + x + 4), Widen4(split.other + x + 4)));
     }
+  } else if (shift == 5 && taps <= kMaxByteTaps && FitBytes(weights, taps)) {
+    x = BlendRowsInBytes(rows, weights, taps, count, out);
   }
   for (; x + 8 <= count; x += 8) {
     // Halves: pixels (0, 4) (1, 5) (2, 6) (3, 7).
