@@ -819,6 +819,37 @@ ZEMRA_AVX2 void LanesToPixelsAvx2(const std::int16_t* in, std::size_t count, con
   LanesToPixelsSimd(in + 4 * i, count - i, divide, out + i);
 }
 
+ZEMRA_AVX2 void BlendRowsToPixelsAvx2(const Pixel* const* rows, const std::uint16_t* weights, int taps,
+                                      std::size_t count, int shift, const Divider& divide, Pixel* out) {
+  std::size_t x = 0;
+  if (taps == 2 && shift == 5 && weights[0] + weights[1] == kTwelveBits) {
+    // A lane and half the divisor stay below 2^15: the division is a shift of 16-bit lanes.
+    const SplitPair split(rows, weights, 7, 7);
+    const __m256i half = _mm256_set1_epi16(std::int16_t(divide.half));
+    const __m128i bits = _mm_cvtsi32_si128(divide.shift);
+    const __m256i rgb = _mm256_set1_epi32(std::int32_t(kRgbMask));
+    for (; x + 8 <= count; x += 8) {
+      const __m256i a = split.Mix(Widen4(split.base + x), Widen4(split.other + x));
+      const __m256i b = split.Mix(Widen4(split.base + x + 4), Widen4(split.other + x + 4));
+      const __m256i bytes = _mm256_packus_epi16(_mm256_srl_epi16(_mm256_add_epi16(a, half), bits),
+                                                _mm256_srl_epi16(_mm256_add_epi16(b, half), bits));
+      Store256(out + x, _mm256_and_si256(InOrder(bytes), rgb));
+    }
+  }
+  // Anything else a piece at a time through lanes that stay in the cache.
+  constexpr std::size_t kPiece = 256;
+  alignas(32) std::int16_t lanes[4 * kPiece];
+  const Pixel* few[2 * kMaxPairs];
+  std::vector<const Pixel*> many(taps > 2 * kMaxPairs ? std::size_t(taps) : 0);
+  const Pixel** rest = many.empty() ? few : many.data();
+  for (std::size_t n = 0; x < count; x += n) {
+    n = std::min(kPiece, count - x);
+    for (int t = 0; t < taps; ++t) rest[t] = rows[t] + x;
+    BlendRowsAvx2(rest, weights, taps, n, shift, lanes);
+    LanesToPixelsAvx2(lanes, n, divide, out + x);
+  }
+}
+
 #undef ZEMRA_AVX2
 
 #endif  // ZEMRA_GFX_AVX2
@@ -927,26 +958,28 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
 
 namespace {
 
-constexpr Kernels kPortable{"portable",
-                            FilterRowPortable,
-                            ComposeRowPortable,
-                            BlendRowsPortable,
-                            ReduceRowPortable,
-                            LanesToPixelsPortable,
-                            nullptr,
-                            nullptr};
+constexpr Kernels kPortable{"portable",        FilterRowPortable, ComposeRowPortable,
+                            BlendRowsPortable, ReduceRowPortable, LanesToPixelsPortable,
+                            nullptr,           nullptr,           nullptr};
 #if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
 #ifdef ZEMRA_GFX_SSE2
 constexpr const char* kVectorName = "SSE2";
 #else
 constexpr const char* kVectorName = "NEON";
 #endif
-constexpr Kernels kVector{kVectorName,   FilterRowSimd,     ComposeRowSimd, BlendRowsSimd,
-                          ReduceRowSimd, LanesToPixelsSimd, nullptr,        nullptr};
+constexpr Kernels kVector{kVectorName,       FilterRowSimd, ComposeRowSimd, BlendRowsSimd, ReduceRowSimd,
+                          LanesToPixelsSimd, nullptr,       nullptr,        nullptr};
 #endif
 #ifdef ZEMRA_GFX_AVX2
-constexpr Kernels kAvx2{"AVX2",        FilterRowAvx2,     ComposeRowAvx2,      BlendRowsAvx2,
-                        ReduceRowAvx2, LanesToPixelsAvx2, FilterRowPaddedAvx2, ReduceRowPaddedAvx2};
+constexpr Kernels kAvx2{"AVX2",
+                        FilterRowAvx2,
+                        ComposeRowAvx2,
+                        BlendRowsAvx2,
+                        ReduceRowAvx2,
+                        LanesToPixelsAvx2,
+                        FilterRowPaddedAvx2,
+                        ReduceRowPaddedAvx2,
+                        BlendRowsToPixelsAvx2};
 
 bool HasAvx2() {
   __builtin_cpu_init();

@@ -103,6 +103,10 @@ struct Kernels {
   // than the plain ones for a few taps per index.
   decltype(&FilterRowPaddedPortable) filterRowPadded;
   decltype(&ReduceRowPaddedPortable) reduceRowPadded;
+  // Where a set has it (null otherwise): BlendRows and then LanesToPixels, which needs a
+  // divisor that is a power of two of at most 2^8, without the lanes going through memory.
+  void (*blendRowsToPixels)(const Pixel* const* rows, const std::uint16_t* weights, int taps,
+                            std::size_t count, int shift, const Divider& divide, Pixel* out);
 };
 
 const Kernels& PortableKernels();

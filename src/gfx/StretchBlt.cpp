@@ -293,11 +293,17 @@ class RowBlender {
     const std::int32_t colTo = starts_[c1 - 1] + xs_.Taps(c1 - 1);
     for (std::int32_t t = 0; t < taps; ++t)
       rows_[std::size_t(t)] = src_.Row(ys_.start[k] + t) + colLo_ + colFrom;
-    std::int16_t* lanes = lanes_.data() + 4 * std::size_t(colFrom);
-    kernels_.blendRows(rows_.data(), ys_.weights.data() + ys_.offset[k], taps, std::size_t(colTo - colFrom),
-                       shift_, lanes);
+    const std::uint16_t* weights = ys_.weights.data() + ys_.offset[k];
+    const std::size_t columns = std::size_t(colTo - colFrom);
     // A width that keeps its size only divides the mixed row.
-    if (xs_.keepsSize && divide.SmallPowerOfTwo()) {
+    const bool divideOnly = xs_.keepsSize && divide.SmallPowerOfTwo();
+    if (divideOnly && kernels_.blendRowsToPixels != nullptr) {
+      kernels_.blendRowsToPixels(rows_.data(), weights, taps, columns, shift_, divide, out);
+      return;
+    }
+    std::int16_t* lanes = lanes_.data() + 4 * std::size_t(colFrom);
+    kernels_.blendRows(rows_.data(), weights, taps, columns, shift_, lanes);
+    if (divideOnly) {
       kernels_.lanesToPixels(lanes, c1 - c0, divide, out);
       return;
     }

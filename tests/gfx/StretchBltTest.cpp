@@ -307,13 +307,14 @@ TEST(GfxStretchBlt, NearestModeRepeatsAndDropsPixels) {
     for (int x = 0; x < 27; ++x)
       ASSERT_EQ(wide.GetPixel(x, y), src.GetPixel(1 + (2 * x + 1) * 5 / 54, y)) << x;
   // The same under a clip whose spans cut runs in the middle.
-  const gfx::Region spans = gfx::Region::Combine(gfx::Region(Rect{3, 0, 25, 3}), gfx::Region(Rect{7, 1, 16, 2}),
-                                                 gfx::RegionOp::Diff);
+  const gfx::Region spans = gfx::Region::Combine(gfx::Region(Rect{3, 0, 25, 3}),
+                                                 gfx::Region(Rect{7, 1, 16, 2}), gfx::RegionOp::Diff);
   Bitmap cut(27, 3, 0x00ABCDEF);
   gfx::StretchBlt(cut, cut.Bounds(), src, {1, 0, 6, 3}, &spans, StretchMode::ColorOnColor);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 27; ++x)
-      ASSERT_EQ(cut.GetPixel(x, y), spans.Contains(x, y) ? wide.GetPixel(x, y) : 0x00ABCDEFu) << x << "," << y;
+      ASSERT_EQ(cut.GetPixel(x, y), spans.Contains(x, y) ? wide.GetPixel(x, y) : 0x00ABCDEFu)
+          << x << "," << y;
   // Keeping the width: rows are copied whole, with the X byte cleared like every computed pixel.
   Bitmap flagged = src.Clone();
   for (int y = 0; y < 4; ++y)
@@ -457,6 +458,15 @@ TEST(GfxHalftoneKernels, TwoRowMixesAgreeAtEverySplit) {
         ht::BlendRowsPortable(rows.data(), weights, 2, 19, 5, expected.data());
         vector->blendRows(rows.data(), weights, 2, 19, 5, lanes.data());
         EXPECT_EQ(lanes, expected) << vector->name << " blend " << weights[0] << "+" << weights[1];
+        if (vector->blendRowsToPixels != nullptr) {
+          // Mixed and divided as an axis that keeps its size divides.
+          const ht::Divider by128(128);
+          std::vector<Pixel> divided(19), fused(19);
+          ht::LanesToPixelsPortable(expected.data(), 19, by128, divided.data());
+          vector->blendRowsToPixels(rows.data(), weights, 2, 19, 5, by128, fused.data());
+          EXPECT_EQ(fused, divided) << vector->name << " blend and divide " << weights[0] << "+"
+                                    << weights[1];
+        }
 
         std::vector<std::int16_t> bytes0(20 * 4), bytes1(20 * 4);
         const std::uint16_t one = 1;
