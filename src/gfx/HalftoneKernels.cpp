@@ -518,28 +518,32 @@ bool FitBytes(const std::uint16_t* weights, int taps) {
   return total <= kTwelveBits;
 }
 
-// Returns the number of pixels done, a multiple of eight.
+// kPairs pairs of rows (an odd last row pairs with itself at weight 0), eight pixels at a
+// time. Returns the number of pixels done, a multiple of eight.
+template <int kPairs>
 ZEMRA_AVX2 std::size_t BlendRowsInBytes(const Pixel* const* rows, const std::uint16_t* weights, int taps,
                                         std::size_t count, std::int16_t* out) {
-  __m256i q[kMaxByteTaps / 2], r[kMaxByteTaps / 2];
-  for (int t = 0; t < taps; t += 2) {
+  __m256i q[kPairs], r[kPairs];
+  const Pixel* from[2 * kPairs];
+  for (int t = 0; t < 2 * kPairs; t += 2) {
     const std::uint32_t w0 = weights[t], w1 = t + 1 < taps ? weights[t + 1] : 0;
     q[t / 2] = _mm256_set1_epi16(std::int16_t((w0 >> 5) | (w1 >> 5) << 8));
     r[t / 2] = _mm256_set1_epi16(std::int16_t((w0 & 31) | (w1 & 31) << 8));
+    from[t] = rows[t];
+    from[t + 1] = rows[t + 1 < taps ? t + 1 : t];
   }
   const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(16);
   std::size_t x = 0;
   for (; x + 8 <= count; x += 8) {
     // Halves: pixels (0 1, 4 5) in the first of each, (2 3, 6 7) in the second.
     __m256i whole0 = zero, whole1 = zero, part0 = zero, part1 = zero;
-    for (int t = 0; t < taps; t += 2) {
-      const __m256i a = Load256(rows[t] + x);
-      const __m256i b = t + 1 < taps ? Load256(rows[t + 1] + x) : zero;
+    for (int k = 0; k < kPairs; ++k) {
+      const __m256i a = Load256(from[2 * k] + x), b = Load256(from[2 * k + 1] + x);
       const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
-      whole0 = _mm256_add_epi16(whole0, _mm256_maddubs_epi16(lo, q[t / 2]));
-      whole1 = _mm256_add_epi16(whole1, _mm256_maddubs_epi16(hi, q[t / 2]));
-      part0 = _mm256_add_epi16(part0, _mm256_maddubs_epi16(lo, r[t / 2]));
-      part1 = _mm256_add_epi16(part1, _mm256_maddubs_epi16(hi, r[t / 2]));
+      whole0 = _mm256_add_epi16(whole0, _mm256_maddubs_epi16(lo, q[k]));
+      whole1 = _mm256_add_epi16(whole1, _mm256_maddubs_epi16(hi, q[k]));
+      part0 = _mm256_add_epi16(part0, _mm256_maddubs_epi16(lo, r[k]));
+      part1 = _mm256_add_epi16(part1, _mm256_maddubs_epi16(hi, r[k]));
     }
     const __m256i l0 = _mm256_add_epi16(whole0, _mm256_srli_epi16(_mm256_add_epi16(part0, round), 5));
     const __m256i l1 = _mm256_add_epi16(whole1, _mm256_srli_epi16(_mm256_add_epi16(part1, round), 5));
@@ -547,6 +551,20 @@ ZEMRA_AVX2 std::size_t BlendRowsInBytes(const Pixel* const* rows, const std::uin
     Store256(out + 4 * x + 16, _mm256_permute2x128_si256(l0, l1, 0x31));
   }
   return x;
+}
+
+ZEMRA_AVX2 std::size_t BlendRowsInBytes(const Pixel* const* rows, const std::uint16_t* weights, int taps,
+                                        std::size_t count, std::int16_t* out) {
+  switch ((taps + 1) / 2) {
+    case 1:
+      return BlendRowsInBytes<1>(rows, weights, taps, count, out);
+    case 2:
+      return BlendRowsInBytes<2>(rows, weights, taps, count, out);
+    case 3:
+      return BlendRowsInBytes<3>(rows, weights, taps, count, out);
+    default:
+      return BlendRowsInBytes<4>(rows, weights, taps, count, out);
+  }
 }
 
 // Four pixels' bytes as 16 int16 lanes.
