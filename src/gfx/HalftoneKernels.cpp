@@ -390,7 +390,9 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
 
 // The SSE2 loops twice as wide, with the same sums. A 256-bit vector works as two 128-bit
 // halves, so results come out with the halves' pixels interleaved and are put back in order
-// before they are stored.
+// before they are stored. The commonest mixes take cheaper exact forms in 16 bits: two rows
+// as a base row plus a rounded share of the difference (SplitPair), up to eight rows as byte
+// multiply-adds of the weights' high and low parts (BlendRowsInBytes).
 
 #define ZEMRA_AVX2 __attribute__((target("avx2")))
 

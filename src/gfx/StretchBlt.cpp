@@ -33,6 +33,12 @@
 // 1920 x 1080 screen then runs 1080 rows through the x filter instead of 4000. The
 // arithmetic is the same in both orders, with the axes swapped. A large picture is drawn by
 // two threads.
+//
+// The loops come in sets (portable, SSE2 or NEON, AVX2 chosen at run time) that give the same
+// bits. For the widest set an axis that filters also gets its weights padded to a multiple of
+// four taps per index (PadTaps), so that its loop reads the same number of inputs for every
+// index; only the last few indices, whose padding would read past the bitmap, take the plain
+// loop. A band of one span is built straight into the destination row.
 
 #include "gfx/StretchBlt.h"
 

@@ -502,6 +502,8 @@ TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
       {33, 21, 101, 77},       // both grow
       {64, 5, 64, 203},        // only the height grows: a strip smeared
       {63, 203, 63, 7},        // only the height shrinks: a frame squeezed from an edge
+      {64, 100, 64, 77},       // only the height shrinks, by less than half: two or three rows a row
+      {100, 64, 77, 64},       // only the width shrinks, by less than half
       {203, 65, 9, 65},        // only the width shrinks
       {9, 64, 203, 64},        // only the width grows
       {77, 51, 151, 13},       // one axis grows, the other shrinks
