@@ -446,15 +446,18 @@ ZEMRA_AVX2 inline __m128i ReduceOneAvx2(const std::int16_t* p, const std::uint16
 // multiply-add of pairs.
 ZEMRA_AVX2 inline __m256i FilterPair(const Pixel* a, const Pixel* b, const std::uint32_t* w,
                                      std::size_t width) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i acc = zero;
+  // Byte shuffles that widen the channels of pixels t and t+2 (t+1 and t+3) side by side.
+  const __m256i evens = _mm256_setr_epi8(0, -1, 8, -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1, 0, -1, 8,
+                                         -1, 1, -1, 9, -1, 2, -1, 10, -1, 3, -1, 11, -1);
+  const __m256i odds = _mm256_setr_epi8(4, -1, 12, -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1, 4, -1, 12,
+                                        -1, 5, -1, 13, -1, 6, -1, 14, -1, 7, -1, 15, -1);
+  __m256i acc = _mm256_setzero_si256();
   for (std::size_t t = 0; t < width; t += 4, w += 16) {
     const __m256i px = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + t)), 1);
-    const __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);
-    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi), Load256(w)));
-    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi), Load256(w + 8)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(px, evens), Load256(w)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(px, odds), Load256(w + 8)));
   }
   return acc;
 }
