@@ -493,18 +493,20 @@ struct SplitPair {
   SplitPair(const Row* const* rows, const std::uint16_t* weights, int k, int s)
       : base(weights[0] >= weights[1] ? rows[0] : rows[1]),
         other(weights[0] >= weights[1] ? rows[1] : rows[0]),
+        shiftsBase_(k != 0),
         k_(_mm_cvtsi32_si128(k)),
         s_(_mm_cvtsi32_si128(s)),
         weight_(std::int16_t(std::min(weights[0], weights[1]) << (3 + k - s))) {}
   const Row* base;
   const Row* other;
+  bool shiftsBase_;
   __m128i k_, s_;
   std::int16_t weight_;
 
   ZEMRA_AVX2 __m256i Mix(__m256i b, __m256i o) const {
     const __m256i share =
         _mm256_mulhrs_epi16(_mm256_sll_epi16(_mm256_sub_epi16(o, b), s_), _mm256_set1_epi16(weight_));
-    return _mm256_add_epi16(_mm256_sll_epi16(b, k_), share);
+    return _mm256_add_epi16(shiftsBase_ ? _mm256_sll_epi16(b, k_) : b, share);
   }
 };
 
