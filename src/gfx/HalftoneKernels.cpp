@@ -722,7 +722,9 @@ ZEMRA_AVX2 void FilterRowPaddedWidth(const Pixel* in, const PaddedTaps& taps, st
   const __m256i round = _mm256_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
   const __m128i bits = _mm_cvtsi32_si128(shift);
   const std::size_t width = kWidth != 0 ? kWidth : std::size_t(taps.width), pairStride = width * 4;
+  // Locals: the stores below could alias the taps as far as the compiler knows.
   const std::int32_t* start = taps.start;
+  const std::uint32_t* weights = taps.weights;
   auto words = [&](__m256i s01, __m256i s23) ZEMRA_AVX2 {
     s01 = _mm256_sra_epi32(_mm256_add_epi32(s01, round), bits);
     s23 = _mm256_sra_epi32(_mm256_add_epi32(s23, round), bits);
@@ -730,7 +732,7 @@ ZEMRA_AVX2 void FilterRowPaddedWidth(const Pixel* in, const PaddedTaps& taps, st
   };
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    const std::uint32_t* w = weights + i / 2 * pairStride;
     const __m256i s01 = FilterPair(in + start[i], in + start[i + 1], w, width);
     const __m256i s23 = FilterPair(in + start[i + 2], in + start[i + 3], w + pairStride, width);
     Store256(out + 4 * i, words(s01, s23));
@@ -738,7 +740,7 @@ ZEMRA_AVX2 void FilterRowPaddedWidth(const Pixel* in, const PaddedTaps& taps, st
   if (i == count) return;
   // One to three indices left: the missing ones repeat index i.
   auto at = [&](std::size_t k) { return in + start[i + k < count ? i + k : i]; };
-  const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+  const std::uint32_t* w = weights + i / 2 * pairStride;
   const __m256i s01 = FilterPair(at(0), at(1), w, width);
   const __m256i s23 = i + 2 < count ? FilterPair(at(2), at(3), w + pairStride, width) : s01;
   alignas(32) std::int16_t rest[16];
@@ -797,10 +799,12 @@ ZEMRA_AVX2 void ReduceRowPaddedWidth(const std::int16_t* in, const PaddedTaps& t
                                      const Divider& divide, Pixel* out) {
   const std::size_t width = kWidth != 0 ? kWidth : std::size_t(taps.width), pairStride = width * 4;
   const DivideFour four(divide);
+  // Locals: the stores below could alias the taps as far as the compiler knows.
   const std::int32_t* start = taps.start;
+  const std::uint32_t* weights = taps.weights;
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+    const std::uint32_t* w = weights + i / 2 * pairStride;
     const __m256i s01 =
         ReducePair(in + 4 * std::size_t(start[i]), in + 4 * std::size_t(start[i + 1]), w, width);
     const __m256i s23 = ReducePair(in + 4 * std::size_t(start[i + 2]), in + 4 * std::size_t(start[i + 3]),
@@ -810,7 +814,7 @@ ZEMRA_AVX2 void ReduceRowPaddedWidth(const std::int16_t* in, const PaddedTaps& t
   if (i == count) return;
   // One to three indices left: the missing ones repeat index i.
   auto at = [&](std::size_t k) { return in + 4 * std::size_t(start[i + k < count ? i + k : i]); };
-  const std::uint32_t* w = taps.weights + i / 2 * pairStride;
+  const std::uint32_t* w = weights + i / 2 * pairStride;
   const __m256i s01 = ReducePair(at(0), at(1), w, width);
   const __m256i s23 = i + 2 < count ? ReducePair(at(2), at(3), w + pairStride, width) : s01;
   alignas(16) Pixel rest[4];
