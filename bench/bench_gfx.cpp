@@ -200,9 +200,15 @@ const gfx::Bitmap& Frame1080p() {
 
 // The steps of the full-area transitions: a whole 1080p frame squeezed along one axis (the
 // Stretch family, here to half its height) and a 25-row strip smeared over most of the frame
-// (Rain), each with the vector loops and with the portable ones.
+// (Rain), each with the widest vector loops, the portable ones and the narrowest vector ones.
 void StretchStep(benchmark::State& state, const gfx::Rect& to, const gfx::Rect& from) {
-  gfx::halftone::UsePortableKernels(state.range(0) != 0);
+  namespace ht = gfx::halftone;
+  // 0: the widest vector loops, 1: the portable ones, 2: the narrowest vector loops.
+  const ht::Kernels& kernels = state.range(0) == 1 ? ht::PortableKernels()
+                               : state.range(0) == 2 && !ht::VectorKernels().empty()
+                                   ? *ht::VectorKernels().front()
+                                   : ht::ActiveKernels();
+  ht::UseKernels(&kernels);
   const gfx::Bitmap& frame = Frame1080p();
   gfx::Bitmap dst(kFrameW, kFrameH);
   ProcessCpu cpu(state);
@@ -210,21 +216,33 @@ void StretchStep(benchmark::State& state, const gfx::Rect& to, const gfx::Rect& 
     gfx::StretchBlt(dst, to, frame, from);
     benchmark::DoNotOptimize(dst.Row(0));
   }
-  gfx::halftone::UsePortableKernels(false);
-  state.SetLabel(state.range(0) != 0 ? "portable" : gfx::halftone::SimdName());
+  ht::UseKernels(nullptr);
+  state.SetLabel(kernels.name);
 }
 
 void BM_HalftoneSqueezeFrameToHalfHeight(benchmark::State& state) {
   StretchStep(state, {0, kFrameH / 2, kFrameW, kFrameH}, {0, 0, kFrameW, kFrameH});
 }
-BENCHMARK(BM_HalftoneSqueezeFrameToHalfHeight)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalftoneSqueezeFrameToHalfHeight)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_HalftoneSqueezeFrameToHalfWidth(benchmark::State& state) {
   StretchStep(state, {kFrameW / 2, 0, kFrameW, kFrameH}, {0, 0, kFrameW, kFrameH});
 }
-BENCHMARK(BM_HalftoneSqueezeFrameToHalfWidth)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalftoneSqueezeFrameToHalfWidth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A corner or centre step: both axes shrink, here to a quarter.
+void BM_HalftoneSqueezeFrameToQuarter(benchmark::State& state) {
+  StretchStep(state, {0, 0, kFrameW / 4, kFrameH / 4}, {0, 0, kFrameW, kFrameH});
+}
+BENCHMARK(BM_HalftoneSqueezeFrameToQuarter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// An early step from the left or right edge: many source columns to each destination column.
+void BM_HalftoneSqueezeFrameToSixteenthWidth(benchmark::State& state) {
+  StretchStep(state, {0, 0, kFrameW / 16, kFrameH}, {0, 0, kFrameW, kFrameH});
+}
+BENCHMARK(BM_HalftoneSqueezeFrameToSixteenthWidth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_HalftoneSmearStripOverFrame(benchmark::State& state) {
   StretchStep(state, {0, 80, kFrameW, kFrameH}, {0, 500, kFrameW, 525});
 }
-BENCHMARK(BM_HalftoneSmearStripOverFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalftoneSmearStripOverFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

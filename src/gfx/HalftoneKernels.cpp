@@ -2,14 +2,9 @@
 
 #include <atomic>
 #include <bit>
+#include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define ZEMRA_GFX_SSE2 1
-#include <emmintrin.h>
-#elif defined(__ARM_NEON) || defined(__ARM_NEON__)
-#define ZEMRA_GFX_NEON 1
-#include <arm_neon.h>
-#endif
+#include "gfx/HalftoneSimd.h"
 
 namespace gfx::halftone {
 
@@ -76,6 +71,61 @@ void ReduceRowPortable(const std::int16_t* in, const Taps& taps, std::size_t cou
   }
 }
 
+namespace {
+
+// Index i's weight of tap t in the padded layout.
+std::int32_t PaddedWeight(const PaddedTaps& taps, std::size_t i, std::int32_t t) {
+  const std::uint32_t* group = taps.weights + (i / 2 * std::size_t(taps.width / 4) + std::size_t(t / 4)) * 16;
+  const std::uint32_t word = group[(t % 2 != 0 ? 8 : 0) + (i % 2) * 4];
+  return std::int32_t(t % 4 < 2 ? word & 0xFFFFu : word >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> PadWeights(const Taps& taps, std::size_t count, std::int32_t width) {
+  const std::size_t groups = std::size_t(width / 4);
+  std::vector<std::uint32_t> out((count + 1) / 2 * groups * 16, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t* w = taps.weights + taps.offset[i];
+    const std::int32_t n = taps.offset[i + 1] - taps.offset[i];
+    auto at = [&](std::int32_t t) { return t < n ? std::uint32_t(w[t]) : 0u; };
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::int32_t t = std::int32_t(4 * g);
+      std::uint32_t* group = out.data() + (i / 2 * groups + g) * 16 + (i % 2) * 4;
+      for (int k = 0; k < 4; ++k) {
+        group[k] = at(t) | at(t + 2) << 16;
+        group[8 + k] = at(t + 1) | at(t + 3) << 16;
+      }
+    }
+  }
+  return out;
+}
+
+void FilterRowPaddedPortable(const Pixel* in, const PaddedTaps& taps, std::size_t count, int shift,
+                             std::int16_t* out) {
+  const std::int32_t round = shift > 0 ? 1 << (shift - 1) : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pixel* p = in + taps.start[i];
+    std::int32_t sum[4] = {0, 0, 0, 0};
+    for (std::int32_t t = 0; t < taps.width; ++t)
+      for (int c = 0; c < 4; ++c)
+        sum[c] += std::int32_t((p[t] >> (8 * c)) & 0xFFu) * PaddedWeight(taps, i, t);
+    for (int c = 0; c < 4; ++c) out[4 * i + std::size_t(c)] = std::int16_t((sum[c] + round) >> shift);
+  }
+}
+
+void ReduceRowPaddedPortable(const std::int16_t* in, const PaddedTaps& taps, std::size_t count,
+                             const Divider& divide, Pixel* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t* p = in + 4 * std::size_t(taps.start[i]);
+    std::int32_t sum[3] = {0, 0, 0};
+    for (std::int32_t t = 0; t < taps.width; ++t)
+      for (int c = 0; c < 3; ++c) sum[c] += std::int32_t(p[4 * t + c]) * PaddedWeight(taps, i, t);
+    out[i] = (divide(std::uint32_t(sum[2])) << 16) | (divide(std::uint32_t(sum[1])) << 8) |
+             divide(std::uint32_t(sum[0]));
+  }
+}
+
 void LanesToPixelsPortable(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t* p = in + 4 * i;
@@ -87,78 +137,6 @@ void LanesToPixelsPortable(const std::int16_t* in, std::size_t count, const Divi
 // ---- SSE2 ---------------------------------------------------------------------------------
 
 #ifdef ZEMRA_GFX_SSE2
-
-namespace {
-
-// Two 16-bit weights side by side, for _mm_madd_epi16 over interleaved pairs.
-inline __m128i WeightPair(std::uint32_t w0, std::uint32_t w1) {
-  return _mm_set1_epi32(std::int32_t(w0 | (w1 << 16)));
-}
-
-// The most weight pairs a loop over rows keeps on the stack; more taps take the portable loop.
-constexpr int kMaxPairs = 64;
-
-// The weights of `taps` rows as pairs, an odd last weight paired with 0.
-inline void PairWeights(const std::uint16_t* weights, int taps, __m128i* pairs) {
-  for (int t = 0; t < taps; t += 2) pairs[t / 2] = WeightPair(weights[t], t + 1 < taps ? weights[t + 1] : 0);
-}
-
-// A Divider's constants as vectors, set up once per row.
-struct DivideLanes {
-  explicit DivideLanes(const Divider& d)
-      : divide(d),
-        half(_mm_set1_epi32(std::int32_t(d.half))),
-        bits(_mm_cvtsi32_si128(d.shift)),
-        rgb(_mm_set1_epi32(std::int32_t(kRgbMask))) {}
-  const Divider& divide;
-  __m128i half, bits, rgb;
-};
-
-// Divides the B, G, R sums of two pixels (a and b) and stores both at `out`, or only the
-// first when `both` is false.
-inline void StoreDivided(const DivideLanes& d, __m128i a, __m128i b, bool both, Pixel* out) {
-  __m128i packed;
-  if (d.divide.powerOfTwo) {
-    a = _mm_srl_epi32(_mm_add_epi32(a, d.half), d.bits);
-    b = _mm_srl_epi32(_mm_add_epi32(b, d.half), d.bits);
-    const __m128i words = _mm_packs_epi32(a, b);
-    packed = _mm_and_si128(_mm_packus_epi16(words, words), d.rgb);
-  } else {
-    alignas(16) std::uint32_t sums[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), b);
-    const Divider& divide = d.divide;
-    const std::uint32_t p0 = (divide(sums[2]) << 16) | (divide(sums[1]) << 8) | divide(sums[0]);
-    const std::uint32_t p1 = (divide(sums[6]) << 16) | (divide(sums[5]) << 8) | divide(sums[4]);
-    packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::int32_t(p0)), _mm_cvtsi32_si128(std::int32_t(p1)));
-  }
-  if (both)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-  else
-    *out = Pixel(_mm_cvtsi128_si32(packed));
-}
-
-// The four channel sums of one output index.
-inline __m128i FilterOne(const Pixel* p, const std::uint16_t* w, std::int32_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i acc = zero;
-  std::int32_t t = 0;
-  for (; t + 1 < n; t += 2) {
-    // Bytes b0 b1 g0 g1 r0 r1 x0 x1, widened: each madd pair is one channel of both taps.
-    __m128i px =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), _mm_cvtsi32_si128(std::int32_t(p[t + 1])));
-    px = _mm_unpacklo_epi8(px, zero);
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], w[t + 1])));
-  }
-  if (t < n) {
-    __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(p[t])), zero);
-    px = _mm_unpacklo_epi8(px, zero);
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(px, WeightPair(w[t], 0)));
-  }
-  return acc;
-}
-
-}  // namespace
 
 void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
   const __m128i round = _mm_set1_epi32(shift > 0 ? 1 << (shift - 1) : 0);
@@ -265,28 +243,6 @@ void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int t
   }
 }
 
-namespace {
-
-// The three channel sums of one output index over int16 lanes.
-inline __m128i ReduceOne(const std::int16_t* p, const std::uint16_t* w, std::int32_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i acc = zero;
-  std::int32_t t = 0;
-  for (; t + 1 < n; t += 2) {
-    // Lanes of two neighbours, interleaved channel by channel.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
-    acc = _mm_add_epi32(
-        acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)), WeightPair(w[t], w[t + 1])));
-  }
-  if (t < n) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * t));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), WeightPair(w[t], 0)));
-  }
-  return acc;
-}
-
-}  // namespace
-
 void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
                    Pixel* out) {
   const DivideLanes lanes(divide);
@@ -320,9 +276,6 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
   }
   LanesToPixelsPortable(in + 4 * i, count - i, divide, out + i);
 }
-
-bool HasSimd() { return true; }
-const char* SimdName() { return "SSE2"; }
 
 #elif defined(ZEMRA_GFX_NEON)
 
@@ -422,52 +375,51 @@ void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider&
   LanesToPixelsPortable(in + 4 * i, count - i, divide, out + i);
 }
 
-bool HasSimd() { return true; }
-const char* SimdName() { return "NEON"; }
-
-#else
-
-void FilterRowSimd(const Pixel* in, const Taps& taps, std::size_t count, int shift, std::int16_t* out) {
-  FilterRowPortable(in, taps, count, shift, out);
-}
-
-void ComposeRowSimd(const std::int16_t* const* rows, const std::uint16_t* weights, int taps,
-                    std::size_t count, const Divider& divide, Pixel* out) {
-  ComposeRowPortable(rows, weights, taps, count, divide, out);
-}
-
-void BlendRowsSimd(const Pixel* const* rows, const std::uint16_t* weights, int taps, std::size_t count,
-                   int shift, std::int16_t* out) {
-  BlendRowsPortable(rows, weights, taps, count, shift, out);
-}
-
-void ReduceRowSimd(const std::int16_t* in, const Taps& taps, std::size_t count, const Divider& divide,
-                   Pixel* out) {
-  ReduceRowPortable(in, taps, count, divide, out);
-}
-
-void LanesToPixelsSimd(const std::int16_t* in, std::size_t count, const Divider& divide, Pixel* out) {
-  LanesToPixelsPortable(in, count, divide, out);
-}
-
-bool HasSimd() { return false; }
-const char* SimdName() { return "portable"; }
-
 #endif
 
 // ---- choice ---------------------------------------------------------------------------------
 
 namespace {
 
-constexpr Kernels kPortable{FilterRowPortable, ComposeRowPortable, BlendRowsPortable, ReduceRowPortable,
-                            LanesToPixelsPortable};
-constexpr Kernels kSimd{FilterRowSimd, ComposeRowSimd, BlendRowsSimd, ReduceRowSimd, LanesToPixelsSimd};
-std::atomic<bool> portableOnly{false};
+constexpr Kernels kPortable{"portable",        FilterRowPortable, ComposeRowPortable,
+                            BlendRowsPortable, ReduceRowPortable, LanesToPixelsPortable,
+                            nullptr,           nullptr,           nullptr};
+#if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
+#ifdef ZEMRA_GFX_SSE2
+constexpr const char* kVectorName = "SSE2";
+#else
+constexpr const char* kVectorName = "NEON";
+#endif
+constexpr Kernels kVector{kVectorName,       FilterRowSimd, ComposeRowSimd, BlendRowsSimd, ReduceRowSimd,
+                          LanesToPixelsSimd, nullptr,       nullptr,        nullptr};
+#endif
+
+std::vector<const Kernels*> FindVectorKernels() {
+  std::vector<const Kernels*> sets;
+#if defined(ZEMRA_GFX_SSE2) || defined(ZEMRA_GFX_NEON)
+  sets.push_back(&kVector);
+#endif
+  if (const Kernels* wide = Avx2Kernels()) sets.push_back(wide);
+  return sets;
+}
+
+std::atomic<const Kernels*> chosen{nullptr};
 
 }  // namespace
 
-const Kernels& ActiveKernels() { return portableOnly.load(std::memory_order_relaxed) ? kPortable : kSimd; }
+const Kernels& PortableKernels() { return kPortable; }
 
-void UsePortableKernels(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+const std::vector<const Kernels*>& VectorKernels() {
+  static const std::vector<const Kernels*> sets = FindVectorKernels();
+  return sets;
+}
+
+const Kernels& ActiveKernels() {
+  if (const Kernels* kernels = chosen.load(std::memory_order_relaxed)) return *kernels;
+  static const Kernels& widest = VectorKernels().empty() ? kPortable : *VectorKernels().back();
+  return widest;
+}
+
+void UseKernels(const Kernels* kernels) { chosen.store(kernels, std::memory_order_relaxed); }
 
 }  // namespace gfx::halftone

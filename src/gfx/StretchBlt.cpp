@@ -33,6 +33,12 @@
 // 1920 x 1080 screen then runs 1080 rows through the x filter instead of 4000. The
 // arithmetic is the same in both orders, with the axes swapped. A large picture is drawn by
 // two threads.
+//
+// The loops come in sets (portable, SSE2 or NEON, AVX2 chosen at run time) that give the same
+// bits. For the widest set an axis that filters also gets its weights padded to a multiple of
+// four taps per index (PadTaps), so that its loop reads the same number of inputs for every
+// index; only the last few indices, whose padding would read past the bitmap, take the plain
+// loop. A band of one span is built straight into the destination row.
 
 #include "gfx/StretchBlt.h"
 
@@ -82,8 +88,20 @@ struct AxisFilter {
   std::vector<std::int32_t> start;   // per index: first source index
   std::vector<std::int32_t> offset;  // per index: where its weights begin in `weights`
   std::vector<std::uint16_t> weights;
+  // The weights again, `padWidth` to an index, for loops that read as many inputs for every
+  // index (PaddedTaps); empty where the loops have no such form.
+  std::int32_t padWidth = 0;
+  std::vector<std::uint32_t> padded;
 
   std::int32_t Taps(std::size_t i) const { return offset[i + 1] - offset[i]; }
+  halftone::Taps View(std::size_t from, const std::int32_t* starts) const {
+    return {starts + from, offset.data() + from, weights.data()};
+  }
+  // From an even index: the layout goes by pairs.
+  halftone::PaddedTaps PaddedView(std::size_t from, const std::int32_t* starts) const {
+    assert(from % 2 == 0);
+    return {starts + from, padded.data() + from / 2 * std::size_t(padWidth) * 4, padWidth};
+  }
   bool IsEmpty() const { return first >= last; }
 };
 
@@ -165,6 +183,15 @@ AxisFilter BuildAxis(std::int32_t dstPos, std::int32_t dstLen, std::int32_t dstL
   return f;
 }
 
+// Lays out the weights of an axis that filters (rather than copies) for the kernels' padded
+// loops, where they have them. Few indices take more taps than the others, so the padding
+// costs little.
+void PadTaps(AxisFilter& f, const halftone::Kernels& kernels) {
+  if (f.keepsSize || f.IsEmpty() || kernels.reduceRowPadded == nullptr) return;
+  f.padWidth = (f.maxTaps + 3) & ~3;
+  f.padded = halftone::PadWeights(f.View(0, f.start.data()), f.start.size(), f.padWidth);
+}
+
 // Rows of the source filtered along x, four int16 lanes per pixel (B, G, R, X), kept in a
 // ring as long as destination rows still need them. Each row has a spare pixel at its end:
 // the column pass works on pairs and may read one pixel past the last it needs.
@@ -174,29 +201,51 @@ class RowCache {
            std::int32_t slots)
       : kernels_(kernels),
         src_(src),
-        taps_{xs.start.data(), xs.offset.data(), xs.weights.data()},
+        xs_(xs),
         width_(std::size_t(xs.last - xs.first)),
         stride_((width_ + 1) * 4),
         shift_(shift),
         slots_(slots),
         rows_(std::size_t(slots), -1),
-        data_(std::size_t(slots) * stride_) {}
+        data_(std::size_t(slots) * stride_) {
+    // The padded loops read a whole padding's width from every index; the last few indices
+    // could read past the bitmap's end and take the plain loop.
+    if (xs.padWidth > 0) {
+      padded_ = width_;
+      while (padded_ > 0 && xs.start[padded_ - 1] + xs.padWidth > src.Width()) --padded_;
+    }
+  }
 
   const std::int16_t* Row(std::int32_t sy) {
     const std::size_t slot = std::size_t(sy % slots_);
     std::int16_t* out = data_.data() + slot * stride_;
     if (rows_[slot] != sy) {
-      kernels_.filterRow(src_.Row(sy), taps_, width_, shift_, out);
+      Filter(src_.Row(sy), out);
       rows_[slot] = sy;
     }
     return out;
   }
 
  private:
+  void Filter(const Pixel* in, std::int16_t* out) const {
+    // A width that keeps its size takes whole bytes: mixing one row with weight 1 is the same.
+    if (xs_.keepsSize && shift_ == 0) {
+      const Pixel* row = in + xs_.start.front();
+      const std::uint16_t one = 1;
+      kernels_.blendRows(&row, &one, 1, width_, 0, out);
+      return;
+    }
+    if (padded_ > 0) kernels_.filterRowPadded(in, xs_.PaddedView(0, xs_.start.data()), padded_, shift_, out);
+    if (padded_ < width_)
+      kernels_.filterRow(in, xs_.View(padded_, xs_.start.data()), width_ - padded_, shift_,
+                         out + 4 * padded_);
+  }
+
   const halftone::Kernels& kernels_;
   const Bitmap& src_;
-  halftone::Taps taps_;
+  const AxisFilter& xs_;
   std::size_t width_;
+  std::size_t padded_ = 0;  // indices that the padded loop filters
   std::size_t stride_;
   int shift_;
   std::int32_t slots_;
@@ -237,7 +286,8 @@ class RowBlender {
     starts_.resize(n);
     for (std::size_t i = 0; i < n; ++i) starts_[i] = xs.start[i] - colLo_;
     const std::int32_t colHi = xs.start[n - 1] + xs.Taps(n - 1);
-    lanes_.resize(std::size_t(colHi - colLo_) * 4);
+    // The padded loop may read past the last column in use (with weight 0).
+    lanes_.resize(std::size_t(colHi - colLo_ + xs.padWidth) * 4);
   }
 
   void Build(std::int32_t y, std::int32_t from, std::int32_t to, const halftone::Divider& divide,
@@ -249,16 +299,26 @@ class RowBlender {
     const std::int32_t colTo = starts_[c1 - 1] + xs_.Taps(c1 - 1);
     for (std::int32_t t = 0; t < taps; ++t)
       rows_[std::size_t(t)] = src_.Row(ys_.start[k] + t) + colLo_ + colFrom;
-    std::int16_t* lanes = lanes_.data() + 4 * std::size_t(colFrom);
-    kernels_.blendRows(rows_.data(), ys_.weights.data() + ys_.offset[k], taps, std::size_t(colTo - colFrom),
-                       shift_, lanes);
+    const std::uint16_t* weights = ys_.weights.data() + ys_.offset[k];
+    const std::size_t columns = std::size_t(colTo - colFrom);
     // A width that keeps its size only divides the mixed row.
-    if (xs_.keepsSize && divide.SmallPowerOfTwo()) {
+    const bool divideOnly = xs_.keepsSize && divide.SmallPowerOfTwo();
+    if (divideOnly && kernels_.blendRowsToPixels != nullptr) {
+      kernels_.blendRowsToPixels(rows_.data(), weights, taps, columns, shift_, divide, out);
+      return;
+    }
+    std::int16_t* lanes = lanes_.data() + 4 * std::size_t(colFrom);
+    kernels_.blendRows(rows_.data(), weights, taps, columns, shift_, lanes);
+    if (divideOnly) {
       kernels_.lanesToPixels(lanes, c1 - c0, divide, out);
       return;
     }
-    const halftone::Taps along{starts_.data() + c0, xs_.offset.data() + c0, xs_.weights.data()};
-    kernels_.reduceRow(lanes_.data(), along, c1 - c0, divide, out);
+    // The padded loop starts on a pair; an odd first index takes the plain loop.
+    const std::size_t plain = xs_.padWidth == 0 ? c1 - c0 : c0 % 2;
+    if (plain > 0) kernels_.reduceRow(lanes_.data(), xs_.View(c0, starts_.data()), plain, divide, out);
+    if (c0 + plain < c1)
+      kernels_.reduceRowPadded(lanes_.data(), xs_.PaddedView(c0 + plain, starts_.data()), c1 - c0 - plain,
+                               divide, out + plain);
   }
 
  private:
@@ -307,12 +367,16 @@ class Renderer {
       while (e < pieces_.size() && pieces_[e].top == pieces_[b].top) ++e;
       const std::int32_t from = pieces_[b].left, to = pieces_[e - 1].right;
       const std::int32_t y0 = std::max(top, pieces_[b].top), y1 = std::min(bottom, pieces_[b].bottom);
+      // A band of one span is built in place; the loops write exactly the pixels asked for.
+      const bool inPlace = e == b + 1;
       for (std::int32_t y = y0; y < y1; ++y) {
-        if (yFirst_)
-          blender_->Build(y, from, to, divide_, row_.data());
-        else
-          ComposeRow(kernels_, cache_, xs_, ys_, y, from, to, divide_, row_.data());
         Pixel* target = dst_.Row(y);
+        Pixel* row = inPlace ? target + from : row_.data();
+        if (yFirst_)
+          blender_->Build(y, from, to, divide_, row);
+        else
+          ComposeRow(kernels_, cache_, xs_, ys_, y, from, to, divide_, row);
+        if (inPlace) continue;
         for (std::size_t i = b; i < e; ++i)
           std::memcpy(target + pieces_[i].left, row_.data() + (pieces_[i].left - from),
                       std::size_t(pieces_[i].Width()) * 4);
@@ -334,6 +398,15 @@ class Renderer {
   std::vector<Pixel> row_;
 };
 
+// Fills n pixels with one colour sixteen bytes at a time (runs are long, and a plain loop
+// stores one pixel at a time).
+void FillRun(Pixel* p, std::size_t n, Pixel colour) {
+  const Pixel quad[4] = {colour, colour, colour, colour};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, quad, sizeof quad);
+  for (; i < n; ++i) p[i] = colour;
+}
+
 // Nearest pixel: each destination pixel is one source pixel, so a row is a gather (a masked
 // copy when the width keeps its size, runs of one colour when it grows a lot), and a row that
 // takes the same source row as the one above it is a copy of that row.
@@ -342,9 +415,21 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
   bool sameWidth = true;
   for (std::size_t k = 1; k < xs.start.size() && sameWidth; ++k)
     sameWidth = xs.start[k] == xs.start[k - 1] + 1;
-  // Growing at least four times, a row is better filled run by run than gathered.
-  const bool runs =
-      std::int64_t(xs.last - xs.first) >= 4 * std::int64_t(xs.start.back() - xs.start.front() + 1);
+  // Growing at least four times, a row is better filled run by run than gathered. The runs
+  // are the same on every row: found once, each is one fill per row.
+  struct Run {
+    std::int32_t from, to, column;  // destination columns [from, to) show source column `column`
+  };
+  std::vector<Run> runs;
+  if (std::int64_t(xs.last - xs.first) >= 4 * std::int64_t(xs.start.back() - xs.start.front() + 1)) {
+    for (std::int32_t x = xs.first; x < xs.last; ++x) {
+      const std::int32_t column = xs.start[std::size_t(x - xs.first)];
+      if (runs.empty() || runs.back().column != column)
+        runs.push_back({x, x + 1, column});
+      else
+        runs.back().to = x + 1;
+    }
+  }
   for (std::size_t b = 0; b < pieces.size();) {
     std::size_t e = b + 1;
     while (e < pieces.size() && pieces[e].top == pieces[b].top) ++e;
@@ -366,12 +451,14 @@ void DrawNearest(Bitmap& dst, const Bitmap& src, const AxisFilter& xs, const Axi
         if (sameWidth) {
           const Pixel* row = in + from[0];
           for (std::int32_t x = 0; x < n; ++x) to[x] = row[x] & kRgbMask;
-        } else if (runs) {
-          for (std::int32_t x = 0; x < n;) {
-            std::int32_t end = x + 1;
-            while (end < n && from[end] == from[x]) ++end;
-            std::fill(to + x, to + end, in[from[x]] & kRgbMask);
-            x = end;
+        } else if (!runs.empty()) {
+          const std::int32_t left = pieces[i].left, right = pieces[i].right;
+          // The first run that ends inside the piece.
+          auto run = std::upper_bound(runs.begin(), runs.end(), left,
+                                      [](std::int32_t x, const Run& r) { return x < r.to; });
+          for (; run != runs.end() && run->from < right; ++run) {
+            const std::int32_t a = std::max(run->from, left), b = std::min(run->to, right);
+            FillRun(out + a, std::size_t(b - a), in[run->column] & kRgbMask);
           }
         } else {
           for (std::int32_t x = 0; x < n; ++x) to[x] = in[from[x]] & kRgbMask;
@@ -400,7 +487,7 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
     return;
   }
 
-  const AxisFilter xs =
+  AxisFilter xs =
       BuildAxis(dstRect.left, dstRect.Width(), dst.Width(), srcRect.left, srcRect.Width(), src.Width(), mode);
   const AxisFilter ys = BuildAxis(dstRect.top, dstRect.Height(), dst.Height(), srcRect.top, srcRect.Height(),
                                   src.Height(), mode);
@@ -423,6 +510,7 @@ void StretchBlt(Bitmap& dst, const Rect& dstRect, const Bitmap& src, const Rect&
   const int shift = firstTotal == kWeightTotal ? 5 : 0;
   const halftone::Divider divide((firstTotal >> shift) * (yFirst ? xs.total : ys.total));
   const halftone::Kernels& kernels = halftone::ActiveKernels();
+  PadTaps(xs, kernels);
   Renderer own(kernels, dst, src, xs, ys, yFirst, shift, divide, pieces);
 
   // A large picture is drawn by two threads that take bands of rows from a shared counter,

@@ -58,6 +58,16 @@ struct RandomTaps {
     }
   }
   gfx::halftone::Taps View() const { return {start.data(), offset.data(), weights.data()}; }
+
+  // The same taps padded with weights of 0 to a multiple of four per index.
+  gfx::halftone::PaddedTaps Padded() {
+    std::int32_t width = 0;
+    for (std::size_t i = 0; i + 1 < offset.size(); ++i) width = std::max(width, offset[i + 1] - offset[i]);
+    width = (width + 3) & ~3;
+    padded = gfx::halftone::PadWeights(View(), start.size(), width);
+    return {start.data(), padded.data(), width};
+  }
+  std::vector<std::uint32_t> padded;
 };
 
 }  // namespace
@@ -296,6 +306,15 @@ TEST(GfxStretchBlt, NearestModeRepeatsAndDropsPixels) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 27; ++x)
       ASSERT_EQ(wide.GetPixel(x, y), src.GetPixel(1 + (2 * x + 1) * 5 / 54, y)) << x;
+  // The same under a clip whose spans cut runs in the middle.
+  const gfx::Region spans = gfx::Region::Combine(gfx::Region(Rect{3, 0, 25, 3}),
+                                                 gfx::Region(Rect{7, 1, 16, 2}), gfx::RegionOp::Diff);
+  Bitmap cut(27, 3, 0x00ABCDEF);
+  gfx::StretchBlt(cut, cut.Bounds(), src, {1, 0, 6, 3}, &spans, StretchMode::ColorOnColor);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 27; ++x)
+      ASSERT_EQ(cut.GetPixel(x, y), spans.Contains(x, y) ? wide.GetPixel(x, y) : 0x00ABCDEFu)
+          << x << "," << y;
   // Keeping the width: rows are copied whole, with the X byte cleared like every computed pixel.
   Bitmap flagged = src.Clone();
   for (int y = 0; y < 4; ++y)
@@ -320,74 +339,145 @@ TEST(GfxStretchBlt, EmptyRectanglesDrawNothing) {
     for (int x = 0; x < 8; ++x) ASSERT_EQ(dst.GetPixel(x, y), 0x00112233u);
 }
 
-TEST(GfxHalftoneKernels, SimdAndPortableLoopsAgreeBitForBit) {
+// Every vector set of loops (SSE2 or NEON, and AVX2 where the processor has it) against the
+// portable loops.
+TEST(GfxHalftoneKernels, VectorAndPortableLoopsAgreeBitForBit) {
   namespace ht = gfx::halftone;
-  if (!ht::HasSimd()) GTEST_SKIP() << "no SSE2 loops on this processor";
-  std::mt19937 rng(12);
-  const Bitmap src = gfxtest::Pattern(64, 1, 13);
-  for (int round = 0; round < 200; ++round) {
-    // Random taps: 1 to 9 per index.
-    const std::size_t count = 1 + rng() % 21;
-    const RandomTaps random(rng, count, 9, 64);
-    const ht::Taps taps = random.View();
-    const int shift = round % 2 == 0 ? 5 : 6;
-    std::vector<std::int16_t> a((count + 1) * 4, 0), b((count + 1) * 4, 0);
-    ht::FilterRowPortable(src.Row(0), taps, count, shift, a.data());
-    ht::FilterRowSimd(src.Row(0), taps, count, shift, b.data());
-    ASSERT_EQ(a, b) << "row pass, round " << round;
+  if (ht::VectorKernels().empty()) GTEST_SKIP() << "no vector loops on this processor";
+  const ht::Kernels& portable = ht::PortableKernels();
+  for (const ht::Kernels* vector : ht::VectorKernels()) {
+    SCOPED_TRACE(vector->name);
+    std::mt19937 rng(12);
+    // Taps reach 64 pixels in; the padded loops may read up to 16 further.
+    const Bitmap src = gfxtest::Pattern(80, 1, 13);
+    for (int round = 0; round < 200; ++round) {
+      // Random taps: 1 to 13 per index.
+      const std::size_t count = 1 + rng() % 21;
+      RandomTaps random(rng, count, 13, 64);
+      const ht::Taps taps = random.View();
+      const int shift = round % 2 == 0 ? 5 : 6;
+      std::vector<std::int16_t> a((count + 1) * 4, 0), b((count + 1) * 4, 0);
+      portable.filterRow(src.Row(0), taps, count, shift, a.data());
+      vector->filterRow(src.Row(0), taps, count, shift, b.data());
+      ASSERT_EQ(a, b) << "row pass, round " << round;
+      const ht::PaddedTaps padded = random.Padded();
+      if (vector->filterRowPadded != nullptr) {
+        std::vector<std::int16_t> c((count + 1) * 4, 0), d((count + 1) * 4, 0);
+        ht::FilterRowPaddedPortable(src.Row(0), padded, count, shift, c.data());
+        vector->filterRowPadded(src.Row(0), padded, count, shift, d.data());
+        ASSERT_EQ(c, a) << "padded row pass (portable), round " << round;
+        ASSERT_EQ(d, a) << "padded row pass, round " << round;
+      }
 
-    // The column pass over those rows, with a power-of-two divisor and with another.
-    const int rowsUsed = 1 + int(rng() % 7);
-    std::vector<std::vector<std::int16_t>> rows(std::size_t(rowsUsed), b);
-    for (auto& r : rows) std::shuffle(r.begin(), r.begin() + std::ptrdiff_t(count * 4), rng);
-    std::vector<const std::int16_t*> pointers;
-    for (auto& r : rows) pointers.push_back(r.data());
-    std::vector<std::uint16_t> column(std::size_t(rowsUsed), std::uint16_t(4096 / rowsUsed));
-    for (std::uint32_t divisor : {128u * 4096u, 128u * 4096u / 8u * 3u + 5u}) {
-      const ht::Divider divide(divisor);
-      std::vector<gfx::Pixel> p(count), q(count);
-      ht::ComposeRowPortable(pointers.data(), column.data(), rowsUsed, count, divide, p.data());
-      ht::ComposeRowSimd(pointers.data(), column.data(), rowsUsed, count, divide, q.data());
-      ASSERT_EQ(p, q) << "column pass, round " << round << " divisor " << divisor;
+      // The column pass over those rows, with a power-of-two divisor and with another.
+      const int rowsUsed = 1 + int(rng() % 7);
+      std::vector<std::vector<std::int16_t>> rows(std::size_t(rowsUsed), b);
+      for (auto& r : rows) std::shuffle(r.begin(), r.begin() + std::ptrdiff_t(count * 4), rng);
+      std::vector<const std::int16_t*> pointers;
+      for (auto& r : rows) pointers.push_back(r.data());
+      std::vector<std::uint16_t> column(std::size_t(rowsUsed), std::uint16_t(4096 / rowsUsed));
+      for (std::uint32_t divisor : {128u * 4096u, 128u * 4096u / 8u * 3u + 5u}) {
+        const ht::Divider divide(divisor);
+        std::vector<gfx::Pixel> p(count), q(count);
+        portable.composeRow(pointers.data(), column.data(), rowsUsed, count, divide, p.data());
+        vector->composeRow(pointers.data(), column.data(), rowsUsed, count, divide, q.data());
+        ASSERT_EQ(p, q) << "column pass, round " << round << " divisor " << divisor;
+      }
     }
   }
 }
 
 TEST(GfxHalftoneKernels, RowsFirstLoopsAgreeBitForBit) {
   namespace ht = gfx::halftone;
-  if (!ht::HasSimd()) GTEST_SKIP() << "no SSE2 loops on this processor";
-  std::mt19937 rng(14);
-  const Bitmap src = gfxtest::Pattern(37, 9, 15);
-  for (int round = 0; round < 200; ++round) {
-    // Mix 1 to 9 rows over 1 to 37 pixels (the loop takes four at a time, then the rest).
-    const int taps = 1 + int(rng() % 9);
-    const std::size_t count = 1 + rng() % 37;
-    std::vector<const Pixel*> rows;
-    std::vector<std::uint16_t> weights;
-    int left = 4096;
-    for (int t = 0; t < taps; ++t) {
-      rows.push_back(src.Row(int(rng() % 9)) + (37 - count));
-      const int w = t + 1 == taps ? left : int(rng() % std::uint32_t(left + 1));
-      weights.push_back(std::uint16_t(w));
-      left -= w;
-    }
-    const int shift = round % 3 == 0 ? 0 : 5;
-    if (shift == 0) std::fill(weights.begin(), weights.end(), std::uint16_t(1));  // a whole-ratio mean
-    std::vector<std::int16_t> a(count * 4), b(count * 4);
-    ht::BlendRowsPortable(rows.data(), weights.data(), taps, count, shift, a.data());
-    ht::BlendRowsSimd(rows.data(), weights.data(), taps, count, shift, b.data());
-    ASSERT_EQ(a, b) << "blend, round " << round;
+  if (ht::VectorKernels().empty()) GTEST_SKIP() << "no vector loops on this processor";
+  const ht::Kernels& portable = ht::PortableKernels();
+  for (const ht::Kernels* vector : ht::VectorKernels()) {
+    SCOPED_TRACE(vector->name);
+    std::mt19937 rng(14);
+    const Bitmap src = gfxtest::Pattern(37, 9, 15);
+    for (int round = 0; round < 200; ++round) {
+      // Mix 1 to 9 rows over 1 to 37 pixels (the loops take eight or four at a time, then the
+      // rest).
+      const int taps = 1 + int(rng() % 9);
+      const std::size_t count = 1 + rng() % 37;
+      std::vector<const Pixel*> rows;
+      std::vector<std::uint16_t> weights;
+      int left = 4096;
+      for (int t = 0; t < taps; ++t) {
+        rows.push_back(src.Row(int(rng() % 9)) + (37 - count));
+        const int w = t + 1 == taps ? left : int(rng() % std::uint32_t(left + 1));
+        weights.push_back(std::uint16_t(w));
+        left -= w;
+      }
+      const int shift = round % 3 == 0 ? 0 : 5;
+      if (shift == 0) std::fill(weights.begin(), weights.end(), std::uint16_t(1));  // a whole-ratio mean
+      std::vector<std::int16_t> a(count * 4), b(count * 4);
+      portable.blendRows(rows.data(), weights.data(), taps, count, shift, a.data());
+      vector->blendRows(rows.data(), weights.data(), taps, count, shift, b.data());
+      ASSERT_EQ(a, b) << "blend, round " << round;
 
-    // Then along x, with taps that stay inside the mixed row.
-    const std::size_t outputs = 1 + rng() % 15;
-    const RandomTaps along(rng, outputs, std::min<std::size_t>(7, count), count);
-    const ht::Taps taps2 = along.View();
-    for (std::uint32_t divisor : {128u * 4096u, 9u * 4096u}) {
-      const ht::Divider divide(divisor);
-      std::vector<Pixel> p(outputs), q(outputs);
-      ht::ReduceRowPortable(b.data(), taps2, outputs, divide, p.data());
-      ht::ReduceRowSimd(b.data(), taps2, outputs, divide, q.data());
-      ASSERT_EQ(p, q) << "reduce, round " << round << " divisor " << divisor;
+      // Then along x, with taps that stay inside the mixed row (which the padded loops may
+      // read 12 pixels past).
+      const std::size_t outputs = 1 + rng() % 15;
+      RandomTaps along(rng, outputs, std::min<std::size_t>(11, count), count);
+      const ht::Taps taps2 = along.View();
+      const ht::PaddedTaps padded = along.Padded();
+      b.resize(b.size() + 12 * 4, 77);
+      for (std::uint32_t divisor : {128u * 4096u, 9u * 4096u}) {
+        const ht::Divider divide(divisor);
+        std::vector<Pixel> p(outputs), q(outputs);
+        portable.reduceRow(b.data(), taps2, outputs, divide, p.data());
+        vector->reduceRow(b.data(), taps2, outputs, divide, q.data());
+        ASSERT_EQ(p, q) << "reduce, round " << round << " divisor " << divisor;
+        if (vector->reduceRowPadded == nullptr) continue;
+        std::vector<Pixel> r(outputs), u(outputs);
+        ht::ReduceRowPaddedPortable(b.data(), padded, outputs, divide, r.data());
+        vector->reduceRowPadded(b.data(), padded, outputs, divide, u.data());
+        ASSERT_EQ(r, p) << "padded reduce (portable), round " << round << " divisor " << divisor;
+        ASSERT_EQ(u, p) << "padded reduce, round " << round << " divisor " << divisor;
+      }
+    }
+  }
+}
+
+// Two rows with weights of 4096 in all, the most common mix, at every kind of split, over
+// bytes at both extremes: as a shrinking row pass (shift 5) and as a growing column pass over
+// lanes that hold bytes (divisor 4096).
+TEST(GfxHalftoneKernels, TwoRowMixesAgreeAtEverySplit) {
+  namespace ht = gfx::halftone;
+  const Bitmap noise = gfxtest::Pattern(19, 1, 21);
+  std::vector<Pixel> dark(19, 0), light(19, 0xFFFFFFFFu);
+  const std::vector<const Pixel*> rowPairs[] = {
+      {noise.Row(0), dark.data()}, {light.data(), dark.data()}, {dark.data(), light.data()}};
+  const std::uint16_t splits[][2] = {{4096, 0}, {0, 4096}, {2048, 2048}, {1, 4095}, {4095, 1}, {1234, 2862}};
+  const ht::Divider divide(4096);
+  for (const ht::Kernels* vector : ht::VectorKernels()) {
+    for (const auto& rows : rowPairs) {
+      for (const auto& weights : splits) {
+        std::vector<std::int16_t> expected(19 * 4), lanes(19 * 4);
+        ht::BlendRowsPortable(rows.data(), weights, 2, 19, 5, expected.data());
+        vector->blendRows(rows.data(), weights, 2, 19, 5, lanes.data());
+        EXPECT_EQ(lanes, expected) << vector->name << " blend " << weights[0] << "+" << weights[1];
+        if (vector->blendRowsToPixels != nullptr) {
+          // Mixed and divided as an axis that keeps its size divides.
+          const ht::Divider by128(128);
+          std::vector<Pixel> divided(19), fused(19);
+          ht::LanesToPixelsPortable(expected.data(), 19, by128, divided.data());
+          vector->blendRowsToPixels(rows.data(), weights, 2, 19, 5, by128, fused.data());
+          EXPECT_EQ(fused, divided) << vector->name << " blend and divide " << weights[0] << "+"
+                                    << weights[1];
+        }
+
+        std::vector<std::int16_t> bytes0(20 * 4), bytes1(20 * 4);
+        const std::uint16_t one = 1;
+        ht::BlendRowsPortable(rows.data(), &one, 1, 19, 0, bytes0.data());
+        ht::BlendRowsPortable(rows.data() + 1, &one, 1, 19, 0, bytes1.data());
+        const std::int16_t* lanesRows[] = {bytes0.data(), bytes1.data()};
+        std::vector<Pixel> p(19), q(19);
+        ht::ComposeRowPortable(lanesRows, weights, 2, 19, divide, p.data());
+        vector->composeRow(lanesRows, weights, 2, 19, divide, q.data());
+        EXPECT_EQ(q, p) << vector->name << " compose " << weights[0] << "+" << weights[1];
+      }
     }
   }
 }
@@ -397,10 +487,10 @@ TEST(GfxHalftoneKernels, RowsFirstLoopsAgreeBitForBit) {
 // placed off the origin, under a clip, and large enough to be drawn by two threads.
 TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
   namespace ht = gfx::halftone;
-  if (!ht::HasSimd()) GTEST_SKIP() << "no vector loops on this processor";
-  struct PortableLoops {
-    PortableLoops() { ht::UsePortableKernels(true); }
-    ~PortableLoops() { ht::UsePortableKernels(false); }
+  if (ht::VectorKernels().empty()) GTEST_SKIP() << "no vector loops on this processor";
+  struct Loops {
+    explicit Loops(const ht::Kernels& kernels) { ht::UseKernels(&kernels); }
+    ~Loops() { ht::UseKernels(nullptr); }
   };
   struct Case {
     int sw, sh, dw, dh;
@@ -412,6 +502,8 @@ TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
       {33, 21, 101, 77},       // both grow
       {64, 5, 64, 203},        // only the height grows: a strip smeared
       {63, 203, 63, 7},        // only the height shrinks: a frame squeezed from an edge
+      {64, 100, 64, 77},       // only the height shrinks, by less than half: two or three rows a row
+      {100, 64, 77, 64},       // only the width shrinks, by less than half
       {203, 65, 9, 65},        // only the width shrinks
       {9, 64, 203, 64},        // only the width grows
       {77, 51, 151, 13},       // one axis grows, the other shrinks
@@ -423,24 +515,33 @@ TEST(GfxHalftoneKernels, VectorAndPortableStretchGiveTheSamePictures) {
   };
   const gfx::Region clip = gfx::Region::Combine(gfx::Region(Rect{0, 0, 3000, 3000}),
                                                 gfx::Region(Rect{40, 30, 90, 2000}), gfx::RegionOp::Diff);
+  // Rows that start an odd number of columns into the picture.
+  const gfx::Region oddClip(Rect{12, 0, 3000, 3000});
   for (const Case& c : cases) {
     const Bitmap src = gfxtest::Pattern(c.sw + 6, c.sh + 4, std::uint32_t(c.sw * 7 + c.dh));
     for (const Rect& from : {Rect::FromSize(0, 0, c.sw + 6, c.sh + 4), Rect::FromSize(3, 2, c.sw, c.sh)}) {
-      for (const gfx::Region* cut : {static_cast<const gfx::Region*>(nullptr), &clip}) {
+      for (const gfx::Region* cut : {static_cast<const gfx::Region*>(nullptr), &clip, &oddClip}) {
         const Rect to = Rect::FromSize(5, 3, c.dw, c.dh);
-        Bitmap vector = gfxtest::Pattern(c.dw + 9, c.dh + 7, 99);
-        Bitmap portable = vector.Clone();
-        gfx::StretchBlt(vector, to, src, from, cut);
+        const Bitmap before = gfxtest::Pattern(c.dw + 9, c.dh + 7, 99);
+        Bitmap portable = before.Clone();
         {
-          PortableLoops loops;
+          Loops loops(ht::PortableKernels());
           gfx::StretchBlt(portable, to, src, from, cut);
         }
-        int differing = 0;
-        for (int y = 0; y < vector.Height(); ++y)
-          for (int x = 0; x < vector.Width(); ++x)
-            differing += vector.GetPixel(x, y) != portable.GetPixel(x, y);
-        EXPECT_EQ(differing, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " from ("
-                                << from.left << ", " << from.top << ")" << (cut != nullptr ? " clipped" : "");
+        for (const ht::Kernels* kernels : ht::VectorKernels()) {
+          Bitmap vector = before.Clone();
+          {
+            Loops loops(*kernels);
+            gfx::StretchBlt(vector, to, src, from, cut);
+          }
+          int differing = 0;
+          for (int y = 0; y < vector.Height(); ++y)
+            for (int x = 0; x < vector.Width(); ++x)
+              differing += vector.GetPixel(x, y) != portable.GetPixel(x, y);
+          EXPECT_EQ(differing, 0) << kernels->name << ": " << c.sw << "x" << c.sh << " -> " << c.dw << "x"
+                                  << c.dh << " from (" << from.left << ", " << from.top << ")"
+                                  << (cut != nullptr ? " clipped" : "");
+        }
       }
     }
   }
@@ -451,19 +552,22 @@ TEST(GfxHalftoneKernels, LanesToPixelsDividesLikeTheColumnPass) {
   std::mt19937 rng(16);
   for (std::uint32_t divisor : {1u, 2u, 32u, 128u, 256u, 3u}) {
     for (std::size_t count :
-         {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{9}, std::size_t{40}}) {
+         {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{9}, std::size_t{17}, std::size_t{40}}) {
       std::vector<std::int16_t> lanes(count * 4);
       // Lanes as the row passes leave them: 0 .. 255 times the divisor, inside int16.
       for (auto& lane : lanes) lane = std::int16_t(rng() % (std::min(255 * divisor, 32767u) + 1));
       const ht::Divider divide(divisor);
       const std::int16_t* rows[] = {lanes.data()};
       const std::uint16_t one = 1;
-      std::vector<Pixel> expected(count), portable(count), vector(count);
+      std::vector<Pixel> expected(count);
       ht::ComposeRowPortable(rows, &one, 1, count, divide, expected.data());
-      ht::LanesToPixelsPortable(lanes.data(), count, divide, portable.data());
-      ht::LanesToPixelsSimd(lanes.data(), count, divide, vector.data());
-      EXPECT_EQ(portable, expected) << divisor << " " << count;
-      EXPECT_EQ(vector, expected) << divisor << " " << count;
+      std::vector<const ht::Kernels*> sets = ht::VectorKernels();
+      sets.push_back(&ht::PortableKernels());
+      for (const ht::Kernels* kernels : sets) {
+        std::vector<Pixel> pixels(count);
+        kernels->lanesToPixels(lanes.data(), count, divide, pixels.data());
+        EXPECT_EQ(pixels, expected) << kernels->name << ": " << divisor << " " << count;
+      }
     }
   }
 }
