@@ -1,16 +1,18 @@
-// The transitions' speed goal: at 1920 x 1080, drawing and presenting every step of an effect
-// take well under the pauses between the steps. The pauses are counted instead of slept, on
-// the fake backend and on the Qt backend, and each row shows the run's time against the sum
-// of its delays. After the runs, a table gives per index the median share of the delays that
-// drawing and presenting took on the Qt backend, against the index's limit, and the paced runs
-// (real waits) of the effects that used to fall behind their pace against their designed
-// length.
+// The transitions' speed goal: at 1920 x 1080, drawing and presenting the steps of an effect
+// take well under the pauses between the steps. The pauses are counted instead of slept (the
+// engine presents once per frame of counted time), on the fake backend and on the Qt backend,
+// and each row shows the run's time against the sum of its delays. After the runs, a table
+// gives per index the median share of the delays that drawing and presenting took on the Qt
+// backend, against the index's limit, and the paced runs (real waits) of the effects that used
+// to fall behind their pace against their designed length.
 //
 // The Qt backend runs on the platform QT_QPA_PLATFORM names, "offscreen" when it is unset.
 // Offscreen, presenting is Qt's paint of the dirty area into the window's backing store, a
 // copy of every presented pixel and a walk over every presented rectangle; under an X server
-// (QT_QPA_PLATFORM=xcb with a DISPLAY, for example in Xvfb) it is also the shared-memory
-// transfer to the server, as the product presents.
+// (QT_QPA_PLATFORM=xcb with a DISPLAY, for example in Xvfb) it is the product's own path: a
+// copy into a shared-memory image and the server's copy onto the window. Counted runs present
+// back to back, so there the server's copy, which a paced run overlaps with its waits, is
+// waited for too.
 
 #include <benchmark/benchmark.h>
 

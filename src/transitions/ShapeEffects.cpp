@@ -279,14 +279,17 @@ void FanWipe(CTransitionEffects& fx, const EffectArgs& args) {
     const bool stepFromCorners = fromCorners;
     const std::int32_t v = Scaled(t, fx.Height, fx.Width) + 1;
     t += kEdgeStep;
-    if (!fromCorners && t > cx) {
+    const bool halfwayEnds = !fromCorners && t > cx;
+    if (halfwayEnds) {
       fromCorners = true;
       t = 0;
     } else if (fromCorners && used > cx) {
       return;
     }
-    // The blades turn: a region holds only part of the one before, so every step is drawn.
-    if (!steps.FrameShown()) steps.Reveal(FanBlades(anticlockwise, stepFromCorners, fx, used, v));
+    // Within each half of the turn the blades only widen, so a step no present shows is left
+    // for the next one drawn. The first half's last step is drawn: the second half's blades
+    // do not hold all of its pixels. The closing copy follows the last step.
+    if (steps.Wanted(2, halfwayEnds)) steps.Reveal(FanBlades(anticlockwise, stepFromCorners, fx, used, v));
     if (!fx.EndStep(2)) return;
   }
 }
