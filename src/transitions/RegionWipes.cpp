@@ -146,9 +146,9 @@ void DiagonalWipe(CTransitionEffects& fx, const EffectArgs& args) {
 // cut to its cell, repeated over the grid. A step therefore adds the same sliver to every
 // cell: a thin diagonal, a span or two on each of its rows.
 //
-// GridSliver keeps, per cell row, the span the cell shows and the span already drawn. Every
-// step moves the first; a step that a present shows (and the last) copies the spans between
-// the two straight into the window's surface, down the frame row by row, and presents them,
+// GridSliver keeps, per cell row, the span already drawn. A step that a present shows (and
+// the last) takes the spans its triangle covers and copies what lies outside the drawn ones
+// straight into the window's surface, down the frame row by row, and presents them,
 // per cell, as their extent over groups of rows: a few hundred rectangles where the exact
 // shape would be ten thousand. Steps of a millisecond that each drew would pull the
 // hundred cells' cache lines through memory for pictures nobody sees.
@@ -166,19 +166,15 @@ class GridSliver {
         shown_(std::size_t(std::max(0, cell.Height()))),
         drawn_(shown_.size()) {}
 
-  // The cell shows what `shape` covers of it: a shape in cell coordinates that holds the
-  // last one's (a span per row, as a triangle has).
-  void Grow(const gfx::Region& shape) {
+  // Draws and reports, in every cell, what `shape` covers of the cell and was not drawn yet:
+  // a shape in cell coordinates that holds the last one's (a span per row, as a triangle has).
+  void Draw(const gfx::Region& shape) {
     std::fill(shown_.begin(), shown_.end(), Span{});
     for (const gfx::Rect& r : shape) {
       const gfx::Rect part = r.Intersected(cell_);
       for (std::int32_t y = part.top; y < part.bottom; ++y)
         shown_[std::size_t(y - cell_.top)] = {part.left, part.right};
     }
-  }
-
-  // Draws and reports, in every cell, what the cell shows and was not drawn yet.
-  void Draw() {
     added_.clear();
     for (std::size_t row = 0; row < shown_.size(); ++row) {
       AddOutside(row, shown_[row], drawn_[row]);
@@ -260,11 +256,10 @@ void MultiWipe(CTransitionEffects& fx, const EffectArgs& args) {
   const gfx::Rect cell{right ? -cw : 0, bottom ? -ch : 0, right ? 0 : cw, bottom ? 0 : ch};
   GridSliver grid(fx, cell, {right ? cw : 0, bottom ? ch : 0}, cw, ch);
   for (std::int32_t t = 0; t < 2 * cw; t += kStep) {
-    grid.Grow(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0));
-    if (fx.StepShown(1)) grid.Draw();
+    if (t + kStep >= 2 * cw || fx.StepShown(1))
+      grid.Draw(CornerTriangle(args.a, t, effects::Scaled(t, h, w), 0, 0));
     if (!fx.EndStep(1)) return;
   }
-  grid.Draw();
 }
 
 void WedgeWipe(CTransitionEffects& fx, const EffectArgs& args) {

@@ -121,10 +121,11 @@ class ReachedPixels {
 };
 
 // The fresh dots of Increase show's passes that the window does not show yet, by row of
-// cells. Drawn when a present shows the pass (and after the last) a row of cells at a time,
-// since the dots of several passes in one row share its cache lines. A pass has a dot in every cell, so dots
-// of a row that lie close together are presented as one rectangle, which costs the window system less than a
-// rectangle per dot; the rectangle's other pixels show what they showed before.
+// cells. Drawn when a present shows the pass (and at the last) a row of cells at a time,
+// since the dots of several passes in one row share its cache lines. A pass has a dot in
+// every cell, so dots of a row that lie close together are presented as one rectangle, which
+// costs the window system less than a rectangle per dot; the rectangle's other pixels show
+// what they showed before.
 class FreshDots {
  public:
   FreshDots(CTransitionEffects& fx, std::int32_t rows) : fx_(fx), surface_(fx), dots_(std::size_t(rows)) {}
@@ -161,8 +162,8 @@ class FreshDots {
 };
 
 // Multi-Box's boxes, which only grow (the new frame shows inside them) or only shrink (it
-// shows outside them). Every step resizes them; a step that a present shows (and the last)
-// draws the strips between the boxes last drawn and the boxes now, some hundred thin strips.
+// shows outside them). A step that a present shows (and the last) draws the strips between
+// the boxes last drawn and its own, some hundred thin strips.
 class BoxFrames {
  public:
   BoxFrames(CTransitionEffects& fx, bool inside)
@@ -172,9 +173,9 @@ class BoxFrames {
         boxes_(inside ? gfx::Region() : gfx::Region(FrameRect(fx))),
         drawn_(boxes_) {}
 
-  void Resize(std::int32_t i) { boxes_ = Boxes(fx_, i, scratch_); }
-
-  void Draw() {
+  // Draws the boxes of half-width i.
+  void Draw(std::int32_t i) {
+    boxes_ = Boxes(fx_, i, scratch_);
     const gfx::Region strips = inside_ ? gfx::Region::Combine(boxes_, drawn_, gfx::RegionOp::Diff)
                                        : gfx::Region::Combine(drawn_, boxes_, gfx::RegionOp::Diff);
     drawn_ = boxes_;
@@ -199,11 +200,9 @@ void MultiBox(CTransitionEffects& fx, bool fromCentre) {
   const std::int32_t c = fx.Width / kGrid + 1;
   BoxFrames boxes(fx, fromCentre);
   for (std::int32_t n = 0; n < c; ++n) {
-    boxes.Resize(fromCentre ? n : c - n);
-    if (fx.StepShown(2)) boxes.Draw();
+    if (n + 1 == c || fx.StepShown(2)) boxes.Draw(fromCentre ? n : c - n);
     if (!fx.EndStep(2)) return;
   }
-  boxes.Draw();
 }
 
 }  // namespace
@@ -296,10 +295,9 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
         if (reached.Mark(dot)) fresh.Add(row, dot);
       }
     }
-    if (fx.StepShown(10)) fresh.Draw();
+    if (pass + 1 == kDotPasses || fx.StepShown(10)) fresh.Draw();
     if (!fx.EndStep(10)) return;
   }
-  fresh.Draw();
 }
 
 void Mosaic(CTransitionEffects& fx, const EffectArgs&) {

@@ -97,7 +97,7 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
   changedRects_.clear();
   changedRegion_ = {};
   counted_ = 0;
-  presented_ = false;
+  lastPresent_.reset();
   StartStep();
 }
 
@@ -264,7 +264,7 @@ void CTransitionEffects::Pause(std::uint32_t delay) {
 }
 
 bool CTransitionEffects::EndStep(std::uint32_t delay) {
-  if (PresentDue(delay)) Flush();
+  if (StepShown(delay)) Flush();
   if (IsTerminated()) {
     stopped_ = true;
     return false;
@@ -301,10 +301,10 @@ std::uint64_t CTransitionEffects::Now() const {
   return windows != nullptr ? windows->SteadyMicros() : 0;
 }
 
-bool CTransitionEffects::PresentDue(std::uint32_t delay) const {
-  if (!presented_) return true;
+bool CTransitionEffects::StepShown(std::uint32_t delay) const {
+  if (!lastPresent_) return true;
   const std::uint64_t nextChance = std::max(Now(), stepStart_ + std::uint64_t{delay} * 1000);
-  return nextChance >= lastPresent_ + PresentInterval;
+  return nextChance >= *lastPresent_ + PresentInterval;
 }
 
 void CTransitionEffects::Touched(const gfx::Rect& rect) {
@@ -340,6 +340,5 @@ void CTransitionEffects::Flush() {
   }
   changedRects_.clear();
   changedRegion_ = {};
-  presented_ = true;
   lastPresent_ = Now();
 }

@@ -99,10 +99,11 @@ class CTransitionEffects {
   // is due (see PresentInterval), pumps messages, and then either stops (false: the run was
   // terminated) or waits for the step's end (true).
   bool EndStep(std::uint32_t delay);
-  // Whether the step being drawn, ending with `delay`, will be presented. A routine whose
-  // every step redraws its whole state may leave out the drawing of a step no present shows,
-  // as long as it draws the last step of its run.
-  bool StepShown(std::uint32_t delay) const { return PresentDue(delay); }
+  // Whether the step being drawn, ending with `delay`, will be presented: when the next
+  // chance to present, the end of its delay, comes after the frame that is due. A routine
+  // whose every step redraws its whole state may leave out the drawing of a step no present
+  // shows, as long as it draws the last step of its run.
+  bool StepShown(std::uint32_t delay) const;
 
   // ---- From the request (Prepare).
 
@@ -155,9 +156,6 @@ class CTransitionEffects {
   void Touched(const gfx::Region& region);
   // Presents what changed since the last call.
   void Flush();
-  // Whether the step ending now presents: when the next chance to present, the end of its
-  // `delay`, would come after the frame that is due.
-  bool PresentDue(std::uint32_t delay) const;
   // Microseconds on the clock the steps keep: the window system's, or the counted delays.
   std::uint64_t Now() const;
 
@@ -165,10 +163,9 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
-  std::uint64_t stepStart_ = 0;    // microseconds of Now()
-  std::uint64_t counted_ = 0;      // the delays given to StepPause so far, in microseconds
-  std::uint64_t lastPresent_ = 0;  // microseconds of Now()
-  bool presented_ = false;         // whether this run has presented yet
+  std::uint64_t stepStart_ = 0;               // microseconds of Now()
+  std::uint64_t counted_ = 0;                 // the delays given to StepPause so far, in microseconds
+  std::optional<std::uint64_t> lastPresent_;  // microseconds of Now(); none before the first
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on
