@@ -256,10 +256,6 @@ bool AddBanded(std::span<const Rect> rects, RegionBuilder& builder)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The union of any rectangles in one sweep down the plane: between two successive edges,
 // the rectangles that cover the stripe give its spans, kept in order of their left and joined
 // where they overlap or touch.

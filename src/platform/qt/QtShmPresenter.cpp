@@ -140,7 +140,8 @@ bool ShmPresenter::Present(QWidget& widget, const gfx::Bitmap& surface, const QR
   if (unusable_) return false;
   if (!widget.isWindow() || widget.devicePixelRatioF() != 1.0 || surface.IsEmpty()) return false;
   if (!Attach(widget)) {
-    unusable_ = connection_ == nullptr || gc_ == 0;
+    // Not X11, no MIT-SHM, or a window of another pixel format: Qt paints this window.
+    unusable_ = true;
     return false;
   }
   const QRegion shown = area & QRect(0, 0, std::min(surface.Width(), widget.width()),
