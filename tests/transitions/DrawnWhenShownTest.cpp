@@ -20,16 +20,6 @@ using zt::TransitionStage;
 
 const int kIndices[] = {47, 89, 90, 91, 92, 93, 94};
 
-// What the window itself (not the screen copy) shows under the frame, row by row.
-Pixels WindowFramePixels(const TransitionStage& st) {
-  const gfx::Bitmap& shown = st.Fake().Screen();
-  Pixels out;
-  for (int y = 0; y < st.next.Height(); ++y)
-    for (int x = 0; x < st.next.Width(); ++x)
-      out.push_back(shown.GetPixel(st.request.Left + x, st.request.Top + y));
-  return out;
-}
-
 // With steps of 1 to 10 ms most steps present nothing; a present shows exactly what the
 // steps so far revealed, the same pixels that a run presenting every step shows after that
 // step, and the run ends with the window showing the whole frame.
@@ -51,7 +41,7 @@ TEST(DrawnWhenShownTest, EveryPresentShowsWhatTheStepsSoFarRevealed) {
           seen = st.Fake().Presents().size();
           ++presents;
           ASSERT_LT(pause, plan.frames.size());
-          EXPECT_EQ(zt::FirstDifference(WindowFramePixels(st), plan.frames[pause], size.w), "") << pause;
+          EXPECT_EQ(zt::FirstDifference(st.ShownFramePixels(), plan.frames[pause], size.w), "") << pause;
         }
         ++pause;
       };
