@@ -123,42 +123,52 @@ class ReachedPixels {
 // The fresh dots of Increase show's passes that the window does not show yet, by row of
 // cells. Drawn when a present shows the pass (and at the last) a row of cells at a time,
 // since the dots of several passes in one row share its cache lines. A pass has a dot in
-// every cell, so dots of a row that lie close together are presented as one rectangle, which
-// costs the window system less than a rectangle per dot; the rectangle's other pixels show
-// what they showed before.
+// every cell, so the cells of a row with fresh dots that lie close together are presented
+// as one rectangle, reaching as far as a dot of those cells can, which costs the window
+// system less than a rectangle per dot; the rectangle's other pixels show what they showed
+// before.
 class FreshDots {
  public:
-  FreshDots(CTransitionEffects& fx, std::int32_t rows) : fx_(fx), surface_(fx), dots_(std::size_t(rows)) {}
+  FreshDots(CTransitionEffects& fx, std::int32_t columns, std::int32_t rows)
+      : fx_(fx), surface_(fx), columns_(columns), dots_(std::size_t(rows)), fresh_(std::size_t(columns) * std::size_t(rows)) {}
 
-  void Add(std::int32_t row, const gfx::Rect& dot) { dots_[std::size_t(row)].push_back(dot); }
+  void Add(std::int32_t column, std::int32_t row, const gfx::Rect& dot) {
+    dots_[std::size_t(row)].push_back(dot);
+    fresh_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)] = 1;
+  }
 
   void Draw() {
-    for (std::vector<gfx::Rect>& row : dots_) {
-      if (row.empty()) continue;
-      for (const gfx::Rect& dot : row) surface_.Copy(dot);
-      Present(row);
-      row.clear();
+    for (std::size_t row = 0; row < dots_.size(); ++row) {
+      if (dots_[row].empty()) continue;
+      for (const gfx::Rect& dot : dots_[row]) surface_.Copy(dot);
+      dots_[row].clear();
+      Present(std::int32_t(row));
     }
   }
 
  private:
-  void Present(std::vector<gfx::Rect>& row) {
-    // The dots of one pass come left to right; those of several passes are sorted again.
-    std::sort(row.begin(), row.end(), [](const gfx::Rect& a, const gfx::Rect& b) { return a.left < b.left; });
+  void Present(std::int32_t row) {
+    std::uint8_t* fresh = fresh_.data() + std::size_t(row) * std::size_t(columns_);
     gfx::Rect group;
-    for (const gfx::Rect& dot : row) {
-      if (!group.IsEmpty() && dot.left - group.right > kDotGap) {
+    for (std::int32_t column = 0; column < columns_; ++column) {
+      if (fresh[column] == 0) continue;
+      fresh[column] = 0;
+      const gfx::Rect reach{column * kDotCell, row * kDotCell, (column + 1) * kDotCell + kDotSize - 1,
+                            (row + 1) * kDotCell + kDotSize - 1};
+      if (!group.IsEmpty() && reach.left - group.right > kDotGap) {
         fx_.Drawn(group);
         group = {};
       }
-      group = group.United(dot);
+      group = group.United(reach);
     }
-    fx_.Drawn(group);
+    if (!group.IsEmpty()) fx_.Drawn(group);
   }
 
   CTransitionEffects& fx_;
   SurfaceSpans surface_;
+  std::int32_t columns_;
   std::vector<std::vector<gfx::Rect>> dots_;
+  std::vector<std::uint8_t> fresh_;  // per cell, row by row
 };
 
 // Multi-Box's boxes, which only grow (the new frame shows inside them) or only shrink (it
@@ -276,7 +286,7 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
   const std::int32_t w = fx.Width, h = fx.Height;
   const std::int32_t columns = (w + kDotCell - 1) / kDotCell, rows = (h + kDotCell - 1) / kDotCell;
   ReachedPixels reached(w, h);
-  FreshDots fresh(fx, rows);
+  FreshDots fresh(fx, columns, rows);
   std::vector<gfx::Point> offsets(std::size_t(columns) * std::size_t(rows));
   for (int pass = 0; pass < kDotPasses; ++pass) {
     for (std::int32_t column = 0; column < columns; ++column) {
@@ -292,7 +302,7 @@ void IncreaseShow(CTransitionEffects& fx, const EffectArgs&) {
         const gfx::Rect dot =
             gfx::Rect::FromSize(column * kDotCell + offset.x, row * kDotCell + offset.y, kDotSize, kDotSize)
                 .Intersected(FrameRect(fx));
-        if (reached.Mark(dot)) fresh.Add(row, dot);
+        if (reached.Mark(dot)) fresh.Add(column, row, dot);
       }
     }
     if (pass + 1 == kDotPasses || fx.StepShown(10)) fresh.Draw();

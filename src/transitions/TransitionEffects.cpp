@@ -97,7 +97,7 @@ void CTransitionEffects::Prepare(const TransitionRequest& request) {
   changedRects_.clear();
   changedRegion_ = {};
   counted_ = 0;
-  lastPresent_.reset();
+  frameDue_.reset();
   StartStep();
 }
 
@@ -264,7 +264,7 @@ void CTransitionEffects::Pause(std::uint32_t delay) {
 }
 
 bool CTransitionEffects::EndStep(std::uint32_t delay) {
-  if (StepShown(delay)) Flush();
+  if (StepShown(delay)) Flush(true);
   if (IsTerminated()) {
     stopped_ = true;
     return false;
@@ -302,9 +302,9 @@ std::uint64_t CTransitionEffects::Now() const {
 }
 
 bool CTransitionEffects::StepShown(std::uint32_t delay) const {
-  if (!lastPresent_) return true;
+  if (!frameDue_) return true;
   const std::uint64_t nextChance = std::max(Now(), stepStart_ + std::uint64_t{delay} * 1000);
-  return nextChance >= *lastPresent_ + PresentInterval;
+  return nextChance >= *frameDue_;
 }
 
 void CTransitionEffects::Touched(const gfx::Rect& rect) {
@@ -315,7 +315,7 @@ void CTransitionEffects::Touched(const gfx::Region& region) {
   changedRegion_ = gfx::Region::Combine(changedRegion_, region, gfx::RegionOp::Or);
 }
 
-void CTransitionEffects::Flush() {
+void CTransitionEffects::Flush(bool forDueFrame) {
   if (changedRects_.empty() && changedRegion_.IsEmpty()) return;
   if (Window != nullptr) {
     if (changedRegion_.IsEmpty() && changedRects_.size() == 1) {
@@ -328,11 +328,10 @@ void CTransitionEffects::Flush() {
       if (pieces <= kExactPieces) {
         Window->Present(exact());
       } else {
-        std::int64_t pixels = changedRegion_.Area();
-        for (const gfx::Rect& r : changedRects_) pixels += r.Area();
+        gfx::Region precise = exact();
         gfx::Region tiles = CoarseArea(changedRects_, changedRegion_);
-        if (PresentCost(pieces, pixels) <= PresentCost(tiles.Rects().size(), tiles.Area()))
-          Window->Present(exact());
+        if (PresentCost(precise.Rects().size(), precise.Area()) <= PresentCost(tiles.Rects().size(), tiles.Area()))
+          Window->Present(precise);
         else
           Window->Present(tiles);
       }
@@ -340,5 +339,9 @@ void CTransitionEffects::Flush() {
   }
   changedRects_.clear();
   changedRegion_ = {};
-  lastPresent_ = Now();
+  // A present made ahead of its frame stands for that frame, so the next one is due a frame
+  // later: steps shorter than a frame then present once per frame, not once per step. Any
+  // other present starts the frames afresh.
+  const std::uint64_t now = Now();
+  frameDue_ = forDueFrame && frameDue_ && now < *frameDue_ ? *frameDue_ + PresentInterval : now + PresentInterval;
 }

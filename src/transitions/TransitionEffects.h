@@ -100,7 +100,7 @@ class CTransitionEffects {
   // terminated) or waits for the step's end (true).
   bool EndStep(std::uint32_t delay);
   // Whether the step being drawn, ending with `delay`, will be presented: when the next
-  // chance to present, the end of its delay, comes after the frame that is due. A routine
+  // chance to present, the end of its delay, comes at or after the frame that is due. A routine
   // whose every step redraws its whole state may leave out the drawing of a step no present
   // shows, as long as it draws the last step of its run.
   bool StepShown(std::uint32_t delay) const;
@@ -154,8 +154,9 @@ class CTransitionEffects {
   // Adds a window rectangle that the current step changed.
   void Touched(const gfx::Rect& rect);
   void Touched(const gfx::Region& region);
-  // Presents what changed since the last call.
-  void Flush();
+  // Presents what changed since the last call; `forDueFrame` when a step presents because
+  // a frame falls due before its next chance.
+  void Flush(bool forDueFrame = false);
   // Microseconds on the clock the steps keep: the window system's, or the counted delays.
   std::uint64_t Now() const;
 
@@ -165,7 +166,7 @@ class CTransitionEffects {
   bool stopped_ = false;
   std::uint64_t stepStart_ = 0;               // microseconds of Now()
   std::uint64_t counted_ = 0;                 // the delays given to StepPause so far, in microseconds
-  std::optional<std::uint64_t> lastPresent_;  // microseconds of Now(); none before the first
+  std::optional<std::uint64_t> frameDue_;  // microseconds of Now(); none before the first present
 };
 
 // Gives the engine the routine's own step for its run and puts the request's speed back on

@@ -259,6 +259,9 @@ TEST_F(TransitionEngineTest, FastStepsPresentOncePerFrame) {
       {"steps of 2 ms present every 8th", std::vector<std::uint32_t>(20, 2), {1, 9, 17}, true},
       {"a long pause presents before it, and the step after it", {2, 2, 40, 2, 2}, {1, 3, 4}, true},
       {"steps of a frame or more present each", {17, 20, 30}, {1, 2, 3}, false},
+      // A present ahead of its frame stands for it: the next is due a frame after that frame.
+      {"steps of 10 ms present sixty times a second", std::vector<std::uint32_t>(12, 10),
+       {1, 2, 4, 5, 7, 9, 10, 12}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
