@@ -328,9 +328,15 @@ void CTransitionEffects::Flush(bool forDueFrame) {
       if (pieces <= kExactPieces) {
         Window->Present(exact());
       } else {
-        gfx::Region precise = exact();
+        // The pieces given often overlap, so the exact region may have many more; it is
+        // built only when the pieces alone would cost less than the tiles.
+        std::int64_t pixels = changedRegion_.Area();
+        for (const gfx::Rect& r : changedRects_) pixels += r.Area();
         gfx::Region tiles = CoarseArea(changedRects_, changedRegion_);
-        if (PresentCost(precise.Rects().size(), precise.Area()) <= PresentCost(tiles.Rects().size(), tiles.Area()))
+        const std::int64_t tilesCost = PresentCost(tiles.Rects().size(), tiles.Area());
+        gfx::Region precise;
+        if (PresentCost(pieces, pixels) <= tilesCost) precise = exact();
+        if (!precise.IsEmpty() && PresentCost(precise.Rects().size(), precise.Area()) <= tilesCost)
           Window->Present(precise);
         else
           Window->Present(tiles);
