@@ -106,6 +106,23 @@ TEST_F(TransitionEngineTest, PrimitivesDrawOnlyInsideTheFrame) {
   EXPECT_EQ(at(8, 0), 0u);
 }
 
+// Pieces spread over a frame at staggered heights, as the dots of a dissolve lie, cut each
+// other into a region of many more rectangles than pieces, each a request to the window
+// system. The present then goes out as the tiles they touch, and still shows every piece.
+TEST_F(TransitionEngineTest, ScatteredPiecesArePresentedAsTheirTilesWhenTheirRegionFragments) {
+  TransitionStage st(1200, 800, 1200, 800);
+  auto fx = st.Engine();
+  std::vector<gfx::Rect> pieces;
+  for (int i = 0; i < 300; ++i) pieces.push_back(gfx::Rect::FromSize((i * 389) % 1160, (i * 257) % 788, 40, 12));
+  for (const gfx::Rect& r : pieces) fx->RevealRect(r.left, r.top, r.Width(), r.Height());
+  EXPECT_TRUE(fx->EndStep(0));
+  ASSERT_EQ(st.Fake().Presents().size(), 1u);
+  const std::size_t exact = gfx::Region::FromRects(pieces).Rects().size();
+  EXPECT_GT(exact, 2 * pieces.size());
+  EXPECT_LT(st.Fake().Presents().back().area.Rects().size(), exact / 2);
+  EXPECT_TRUE(st.WindowShowsCopy());
+}
+
 // An effect that fails part-way (an allocation on a huge frame) is made here by a step that
 // throws. The run still ends with the whole frame shown on the window, as its completion
 // promises; a run the player stopped keeps what it drew.
