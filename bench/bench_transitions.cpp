@@ -170,6 +170,9 @@ void Measure(benchmark::State& state, const platform::Services& services, bool c
   scene.request.EffectIndex = index;
   scene.request.Speed = 25;
 
+  // The first run on a new window pays once what every later one finds ready: its first
+  // expose, and the first touch of the presenting memory.
+  PlayOnce(scene, *services.windows, true);
   ShareRow row;
   double delays = 0;
   for (auto _ : state) {
