@@ -130,7 +130,11 @@ class ReachedPixels {
 class FreshDots {
  public:
   FreshDots(CTransitionEffects& fx, std::int32_t columns, std::int32_t rows)
-      : fx_(fx), surface_(fx), columns_(columns), dots_(std::size_t(rows)), fresh_(std::size_t(columns) * std::size_t(rows)) {}
+      : fx_(fx),
+        surface_(fx),
+        columns_(columns),
+        dots_(std::size_t(rows)),
+        fresh_(std::size_t(columns) * std::size_t(rows)) {}
 
   void Add(std::int32_t column, std::int32_t row, const gfx::Rect& dot) {
     dots_[std::size_t(row)].push_back(dot);

@@ -349,5 +349,6 @@ void CTransitionEffects::Flush(bool forDueFrame) {
   // later: steps shorter than a frame then present once per frame, not once per step. Any
   // other present starts the frames afresh.
   const std::uint64_t now = Now();
-  frameDue_ = forDueFrame && frameDue_ && now < *frameDue_ ? *frameDue_ + PresentInterval : now + PresentInterval;
+  frameDue_ =
+      forDueFrame && frameDue_ && now < *frameDue_ ? *frameDue_ + PresentInterval : now + PresentInterval;
 }

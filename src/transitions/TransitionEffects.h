@@ -164,8 +164,8 @@ class CTransitionEffects {
   std::vector<gfx::Rect> changedRects_;
   gfx::Region changedRegion_;
   bool stopped_ = false;
-  std::uint64_t stepStart_ = 0;               // microseconds of Now()
-  std::uint64_t counted_ = 0;                 // the delays given to StepPause so far, in microseconds
+  std::uint64_t stepStart_ = 0;            // microseconds of Now()
+  std::uint64_t counted_ = 0;              // the delays given to StepPause so far, in microseconds
   std::optional<std::uint64_t> frameDue_;  // microseconds of Now(); none before the first present
 };
 

@@ -113,7 +113,8 @@ TEST_F(TransitionEngineTest, ScatteredPiecesArePresentedAsTheirTilesWhenTheirReg
   TransitionStage st(1200, 800, 1200, 800);
   auto fx = st.Engine();
   std::vector<gfx::Rect> pieces;
-  for (int i = 0; i < 300; ++i) pieces.push_back(gfx::Rect::FromSize((i * 389) % 1160, (i * 257) % 788, 40, 12));
+  for (int i = 0; i < 300; ++i)
+    pieces.push_back(gfx::Rect::FromSize((i * 389) % 1160, (i * 257) % 788, 40, 12));
   for (const gfx::Rect& r : pieces) fx->RevealRect(r.left, r.top, r.Width(), r.Height());
   EXPECT_TRUE(fx->EndStep(0));
   ASSERT_EQ(st.Fake().Presents().size(), 1u);
@@ -277,8 +278,10 @@ TEST_F(TransitionEngineTest, FastStepsPresentOncePerFrame) {
       {"a long pause presents before it, and the step after it", {2, 2, 40, 2, 2}, {1, 3, 4}, true},
       {"steps of a frame or more present each", {17, 20, 30}, {1, 2, 3}, false},
       // A present ahead of its frame stands for it: the next is due a frame after that frame.
-      {"steps of 10 ms present sixty times a second", std::vector<std::uint32_t>(12, 10),
-       {1, 2, 4, 5, 7, 9, 10, 12}, false},
+      {"steps of 10 ms present sixty times a second",
+       std::vector<std::uint32_t>(12, 10),
+       {1, 2, 4, 5, 7, 9, 10, 12},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
