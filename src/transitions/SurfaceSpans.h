@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 #include "gfx/Bitmap.h"
 #include "gfx/Rect.h"

@@ -181,18 +181,14 @@ class FreshDots {
 class BoxFrames {
  public:
   BoxFrames(CTransitionEffects& fx, bool inside)
-      : fx_(fx),
-        surface_(fx),
-        inside_(inside),
-        boxes_(inside ? gfx::Region() : gfx::Region(FrameRect(fx))),
-        drawn_(boxes_) {}
+      : fx_(fx), surface_(fx), inside_(inside), drawn_(inside ? gfx::Region() : gfx::Region(FrameRect(fx))) {}
 
   // Draws the boxes of half-width i.
   void Draw(std::int32_t i) {
-    boxes_ = Boxes(fx_, i, scratch_);
-    const gfx::Region strips = inside_ ? gfx::Region::Combine(boxes_, drawn_, gfx::RegionOp::Diff)
-                                       : gfx::Region::Combine(drawn_, boxes_, gfx::RegionOp::Diff);
-    drawn_ = boxes_;
+    gfx::Region boxes = Boxes(fx_, i, scratch_);
+    const gfx::Region strips = inside_ ? gfx::Region::Combine(boxes, drawn_, gfx::RegionOp::Diff)
+                                       : gfx::Region::Combine(drawn_, boxes, gfx::RegionOp::Diff);
+    drawn_ = std::move(boxes);
     surface_.Copy(strips);
     fx_.Drawn(strips);
   }
@@ -201,7 +197,7 @@ class BoxFrames {
   CTransitionEffects& fx_;
   SurfaceSpans surface_;
   bool inside_;
-  gfx::Region boxes_, drawn_;
+  gfx::Region drawn_;  // the boxes last drawn
   std::vector<gfx::Rect> scratch_;
 };
 

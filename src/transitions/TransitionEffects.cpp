@@ -334,12 +334,13 @@ void CTransitionEffects::Flush(bool forDueFrame) {
         for (const gfx::Rect& r : changedRects_) pixels += r.Area();
         gfx::Region tiles = CoarseArea(changedRects_, changedRegion_);
         const std::int64_t tilesCost = PresentCost(tiles.Rects().size(), tiles.Area());
+        const gfx::Region* chosen = &tiles;
         gfx::Region precise;
-        if (PresentCost(pieces, pixels) <= tilesCost) precise = exact();
-        if (!precise.IsEmpty() && PresentCost(precise.Rects().size(), precise.Area()) <= tilesCost)
-          Window->Present(precise);
-        else
-          Window->Present(tiles);
+        if (PresentCost(pieces, pixels) <= tilesCost) {
+          precise = exact();
+          if (PresentCost(precise.Rects().size(), precise.Area()) <= tilesCost) chosen = &precise;
+        }
+        Window->Present(*chosen);
       }
     }
   }
